@@ -4,7 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh"
-jobs=$(nproc)
+jobs=${QUARN_JOBS:-$(nproc)}
 
 "$here/scripts/build.sh" "$here/build" -DQUARN_SANITIZE=OFF
 ctest --test-dir "$here/build" --output-on-failure --parallel "$jobs"
