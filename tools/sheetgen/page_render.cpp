@@ -126,7 +126,12 @@ cv::Mat render_template_page(const SheetDesign& design, int pageIndex) {
     const double mm = per_mm(design);
     cv::Mat img(page.height, page.width, CV_8UC3, cv::Scalar(255, 255, 255));
     const cv::Scalar black(0, 0, 0);
-    for (const Box& a : page.anchors) cv::rectangle(img, to_rect(a), black, cv::FILLED);
+    // Squares cover the pixels x .. x + w inclusive, so that the box centre x + w / 2 of the
+    // template document is the centre of the printed square in pixel coordinates.
+    for (const Box& a : page.anchors) {
+        const cv::Rect r = to_rect(a);
+        cv::rectangle(img, cv::Rect(r.x, r.y, r.width + 1, r.height + 1), black, cv::FILLED);
+    }
     for (const AnchorArea& a : page.anchorAreas) draw_anchor_area(img, a, mm);
     for (const CrossMark& c : page.crosses) draw_cross(img, c);
     for (const TextDesign& t : page.texts) {

@@ -28,6 +28,7 @@ ScanParams draw_scan_params(Rng& rng, const ScanOptions& o) {
     static const int kCodes[] = {1, 2, 4, 8};
     ScanParams p;
     p.orientation = o.quarterTurns ? kCodes[rng.uniform_int(0, 3)] : 1;
+    if (o.fixedOrientation != 0) p.orientation = o.fixedOrientation;
     p.rotationDeg = rng.uniform(-o.maxRotationDeg, o.maxRotationDeg);
     p.scale = rng.uniform(o.minScale, o.maxScale);
     p.shiftX = rng.uniform(-o.maxShiftPx, o.maxShiftPx);

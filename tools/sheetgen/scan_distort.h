@@ -13,6 +13,7 @@ namespace quarn::sheetgen {
 // Ranges of the distortions; every scan draws its own values from them.
 struct ScanOptions {
     bool quarterTurns = true;  // any of the four orientations, else upright only
+    int fixedOrientation = 0;  // 1, 2, 4 or 8 forces that orientation; 0 leaves it to quarterTurns
     double maxRotationDeg = 2.0;
     double minScale = 0.8;
     double maxScale = 1.25;

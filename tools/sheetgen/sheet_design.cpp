@@ -75,7 +75,8 @@ void place_printed_marks(const SheetLayout& layout, const Scaler& s, PageDesign&
 
 void place_crosses(const SheetLayout& layout, const Scaler& s, PageDesign& page) {
     const double arm = s.px(kCrossArmMm);
-    const double stroke = std::max(2.0, s.px(kCrossStrokeMm));
+    // An odd stroke width centres the strokes on the cross's pixel.
+    const double stroke = 2 * std::floor(std::max(3.0, s.px(kCrossStrokeMm)) / 2) + 1;
     const double w = layout.pageWidthMm;
     auto at = [&](double x, double y, int sign) { return CrossMark{s.px(x), s.px(y), sign, arm, stroke}; };
     if (page.index % 2 == 0) {

@@ -47,7 +47,10 @@ cv::Mat SheetGenerator::filled_page(const PaperFilling& filling, int page) const
 
 GeneratedScan SheetGenerator::scan_page(const cv::Mat& page, int templatePage, uint64_t seed, const ScanOptions& options) const {
     Rng rng(seed);
-    const ScanParams params = draw_scan_params(rng, options);
+    return scan_page_with(page, templatePage, draw_scan_params(rng, options));
+}
+
+GeneratedScan SheetGenerator::scan_page_with(const cv::Mat& page, int templatePage, const ScanParams& params) const {
     ScanImage scan = make_scan(page, params);
     GeneratedScan out;
     out.bytes = std::move(scan.jpeg);

@@ -58,6 +58,8 @@ public:
 
     // Scans one page image. `templatePage` goes into the truth (-1 for none).
     GeneratedScan scan_page(const cv::Mat& page, int templatePage, uint64_t seed, const ScanOptions& options) const;
+    // The same with every distortion value given.
+    GeneratedScan scan_page_with(const cv::Mat& page, int templatePage, const ScanParams& params) const;
 
     // A whole paper: filling, filled pages and one scan per page, in shuffled order when asked.
     GeneratedPaper make_paper(uint64_t seed, int paperNumber, const ScanOptions& options, bool shufflePages = true,
