@@ -41,6 +41,7 @@ TEST(GrayThreshold, SyntheticImages) {
         {"all white", filled(8, 8, 255), 127},
         {"uniform 90", filled(8, 8, 90), 45},
         {"halves 40 and 200", two_halves(8, 8, 40, 200), 120},
+        {"halves black and white", two_halves(8, 8, 0, 255), 127},
         {"halves in a region of a larger image", roi_of_larger(two_halves(6, 10, 40, 200), 5, 255), 120},
         // Three channels are read B, G, R: pure blue 100 bins at 11, pure red 100 at 29.
         {"blue 100", cv::Mat(4, 4, CV_8UC3, cv::Scalar(100, 0, 0)), 5},
@@ -197,6 +198,7 @@ TEST(ConnectedRects, EightConnectivityAndLabelOrder) {
               std::vector<cv::Rect>({{6, 1, 3, 2}, {0, 6, 2, 3}}));
     EXPECT_TRUE(connected_rects(filled(5, 5, 0)).empty());
     EXPECT_EQ(connected_rects(filled(5, 7, 255)), std::vector<cv::Rect>({{0, 0, 7, 5}}));
+    EXPECT_EQ(connected_rects(two_halves(4, 10, 0, 255)), std::vector<cv::Rect>({{5, 0, 5, 4}}));
     EXPECT_TRUE(connected_rects(cv::Mat()).empty());
     EXPECT_TRUE(connected_rects(cv::Mat(5, 5, CV_8UC3, cv::Scalar(255, 255, 255))).empty());
 }
