@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/card_types.h"
+#include "common/eapi_records.h"
+#include "common/paper_result.h"
 #include "common/registration_records.h"
 #include "common/template_items.h"
 #include "common/template_page.h"
