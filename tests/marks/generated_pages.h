@@ -98,8 +98,8 @@ struct GridField {
 
 inline GridField grid_of(const sheetgen::PageDesign& pd) {
     GridField g;
-    const sheetgen::Box& first = pd.studentColumns.front().front();
-    const sheetgen::Box& last = pd.studentColumns.back().back();
+    const sheetgen::Box& first = pd.studentColumns.front().front().box;
+    const sheetgen::Box& last = pd.studentColumns.back().back().box;
     g.area = cv::Rect(static_cast<int>(first.x), static_cast<int>(first.y), static_cast<int>(last.right() - first.x),
                       static_cast<int>(last.bottom() - first.y));
     g.columns = static_cast<int>(pd.studentColumns.size());
