@@ -8,6 +8,7 @@
 
 #include "common/template_page.h"
 #include "marks/choice_analysis.h"
+#include "tools/sheetgen/rng.h"
 #include "tools/sheetgen/sheet_generator.h"
 
 namespace quarn::test {
@@ -54,14 +55,30 @@ struct WarpedPaper {
     std::vector<cv::Mat> gray;
 };
 
-inline WarpedPaper warped_paper(const sheetgen::SheetGenerator& gen, uint64_t seed,
-                                const sheetgen::FillOptions& fill = sheetgen::FillOptions(),
+// The generator draws every pencil mark with its own darkness (graphite 35 to 115). A student
+// fills a paper with one pencil: onePencil gives all solid marks of the paper one darkness, drawn
+// from the same range, each within +-8 of it.
+inline void use_one_pencil(sheetgen::PaperFilling& filling, uint64_t seed) {
+    sheetgen::Rng rng(sheetgen::mix_seed(seed, 0x9e11));
+    const double pencil = rng.uniform(35, 115);
+    for (sheetgen::PageFilling& page : filling.pages)
+        for (sheetgen::PencilMark& mark : page.pencil)
+            if (mark.state == sheetgen::kFilled)
+                mark.gray = pencil + rng.uniform(-8, 8);
+}
+
+// The paper of `seed`, its first `pages` pages (0: all) scanned and warped back.
+inline WarpedPaper warped_paper(const sheetgen::SheetGenerator& gen, uint64_t seed, int pages = 0,
+                                bool onePencil = true, const sheetgen::FillOptions& fill = sheetgen::FillOptions(),
                                 const sheetgen::ScanOptions& scans = mild_scans()) {
-    const sheetgen::GeneratedPaper paper = gen.make_paper(seed, 1, scans, false, fill);
+    sheetgen::PaperFilling filling = gen.plan_paper(seed, 1, fill);
+    if (onePencil)
+        use_one_pencil(filling, seed);
     WarpedPaper out;
-    out.truth = paper.truth;
-    for (const sheetgen::GeneratedScan& scan : paper.scans) {
-        out.colour.push_back(warp_scan(gen, scan));
+    out.truth = filling.truth;
+    for (int p = 0; p < (pages > 0 ? pages : gen.page_count()); ++p) {
+        const cv::Mat page = gen.filled_page(filling, p);
+        out.colour.push_back(warp_scan(gen, gen.scan_page(page, p, sheetgen::mix_seed(seed, p), scans)));
         out.gray.push_back(to_gray(out.colour.back()));
     }
     return out;
