@@ -16,8 +16,8 @@ public:
     int findModelRansac(const cv::Mat& m1, const cv::Mat& m2, cv::Mat& model, cv::Mat& mask,
                         double threshold, double confidence, int maxIters);
 
-    // The same loop run for at least kMinTieBreakIters iterations; among models with equally many
-    // inliers the one with the strictly smaller sum of inlier distances wins.
+    // The same loop run for at least 150 iterations; among models with equally many inliers the
+    // one with the strictly smaller sum of inlier distances wins.
     int findModelRansacTieBreak(const cv::Mat& m1, const cv::Mat& m2, cv::Mat& model,
                                 cv::Mat& mask, double threshold, double confidence, int maxIters);
 
@@ -49,6 +49,9 @@ public:
     static int RANSACUpdateNumIters(double p, double ep, int modelPoints, int maxIters);
 
 private:
+    int ransac_loop(const cv::Mat& m1, const cv::Mat& m2, cv::Mat& model, cv::Mat& mask,
+                    double threshold, double confidence, int maxIters, bool tieBreak);
+
     cv::RNG rng;
     int modelPoints;
     cv::Size modelSize;
