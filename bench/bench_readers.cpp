@@ -174,7 +174,7 @@ void time_other_readers(int papers) {
     const sg::TemplateModel model = gen.template_model();
     const preinfo::PaperTemplateInfo& tp = model.pages[0];
     double number = 0, absence = 0, codes = 0;
-    int codesRead = 0, codeBoxes = 0, numbersRight = 0;
+    int codesRead = 0, codeBoxes = 0, numbersRight = 0, byZbar = 0;
     for (int i = 0; i < papers; ++i) {
         const quarn::test::WarpedPaper paper = quarn::test::warped_paper(gen, 500 + i, 1);
         auto start = Clock::now();
@@ -193,13 +193,17 @@ void time_other_readers(int papers) {
             codesRead += !quarn::read_code_box(paper.gray[0](quarn::test::item_rect(code.box)), code.boxType).empty();
         }
         codes += std::chrono::duration<double>(Clock::now() - start).count();
+        for (const preinfo::CodeInfo& code : tp.vecCodeInfo) {
+            const int symbology = code.boxType == preinfo::STU_BARCODE ? kZbarCode128 : kZbarQrCode;
+            byZbar += !read_codes(paper.gray[0](quarn::test::item_rect(code.box)), symbology, 5, 10).empty();
+        }
     }
     std::printf("\nstandard sheet, page 1 (%d papers)\n", papers);
     std::printf("  student number (listed, 8 columns): %.3f ms, %d of %d right\n", 1000 * number / papers, numbersRight,
                 papers);
     std::printf("  absence mark: %.4f ms\n", 1000 * absence / papers);
-    std::printf("  bar code and QR code boxes: %.2f ms per page, %d of %d read\n", 1000 * codes / papers, codesRead,
-                codeBoxes);
+    std::printf("  bar code and QR code boxes: %.2f ms per page, %d of %d read (%d by zbar)\n", 1000 * codes / papers,
+                codesRead, codeBoxes, byZbar);
 }
 
 }  // namespace
