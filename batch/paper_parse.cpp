@@ -77,6 +77,12 @@ void CPaperParse::copy_scans_to_error(result::SinglePaperInfo& paper,
     if (strOutDir.empty() || !fs::exists(errorDir)) return;
     for (size_t k = 0; k < pages.size(); ++k) {
         for (const std::string& scan : pages[k].vecScanPaths) {
+            // A scan that is not there (the host listed a missing file) has nothing to copy; the
+            // paper and the rest of the batch go on.
+            if (!file_exists(scan)) {
+                QLOG(Trace) << scan << " not copied to error: file not exists!";
+                continue;
+            }
             const fs::path target = errorDir / fs::path(scan).filename();
             if (!fs::exists(target)) fs::copy_file(scan, target);
             if (k < paper.vecUrlAPath.size()) paper.vecUrlAPath[k] = target.string();
