@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
-#include <boost/date_time/gregorian/gregorian.hpp>
 #include <boost/filesystem.hpp>
 
-#include "batch/stand_ins.h"
+#include "common/module_dir.h"
+#include "common/path_util.h"
+#include "common/date_util.h"
 #include "common/logger.h"
 
 namespace fs = boost::filesystem;
@@ -40,7 +41,7 @@ AixLogHelper::AixLogHelper(const char* batch, LOG_LEAVE /*level*/, bool /*flag*/
     // A folder-making call that returns without the folder (rather than throwing) gets one retry.
     if (!make_folder(p) && !make_folder(p)) throw_folder_failed(p);
 
-    dateString = boost::gregorian::to_iso_string(boost::gregorian::day_clock::local_day());
+    dateString = quarn::local_date_string();
     p = join_path(p, dateString);
     if (!make_folder(p)) throw_folder_failed(p);
     logDir = p;

@@ -2,3 +2,9 @@
 #pragma once
 
 #include "batch/stand_ins.h"
+#include "common/input_checks.h"
+#include "common/module_dir.h"
+#include "common/paper_result.h"
+#include "common/path_util.h"
+#include "common/thread_pool.h"
+#include "registration/page_matcher.h"

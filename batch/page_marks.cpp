@@ -5,29 +5,12 @@
 
 namespace {
 
-// Code reading: zbar symbologies and ZXing hints of the two code kinds.
-constexpr int kZbarCode128 = 128;
-constexpr int kZbarQrCode = 64;
-constexpr int kZxingCode128 = 32;
-constexpr int kZxingQrCode = 4096;
-constexpr int kCodeThresholdStep = 5;
-constexpr int kCodeMaxTry = 10;
-
 // Score reader modes: listed scores run mode 3, every other kind mode 2.
 constexpr int kScoreModeListed = 3;
 constexpr int kScoreModeDefault = 2;
 constexpr int kScoreTypeListed = 3;
 constexpr int kScoreTypeTensUnits = 2;
 
-// Choice record statuses.
-constexpr int32_t kChoiceNoneMarked = 8;
-constexpr int32_t kChoiceAllMarked = 4;
-
-std::string read_code(const cv::Mat& region, int zbarType, int zxingHint) {
-    std::vector<std::string> texts = read_codes(region, zbarType, kCodeThresholdStep, kCodeMaxTry);
-    if (!texts.empty()) return texts.front();
-    return decode_by_zxing(region, zxingHint);
-}
 
 }  // namespace
 
@@ -69,14 +52,11 @@ int CPaperParse::parse_codes(const cv::Mat& gray, const std::vector<preinfo::Cod
         if (code.boxType != preinfo::STU_BARCODE && code.boxType != preinfo::STU_QRCODE) continue;
         const cv::Rect rect = quarn::clip_rect(quarn::to_rect(code.box), gray);
         if (rect.area() <= 0) continue;
-        const cv::Mat region = gray(rect);
-        if (code.boxType == preinfo::STU_BARCODE) {
-            std::string text = read_code(region, kZbarCode128, kZxingCode128);
-            if (!text.empty()) barCode = text;
-        } else {
-            std::string text = read_code(region, kZbarQrCode, kZxingQrCode);
-            if (!text.empty()) qrCode = text;
-        }
+        // zbar over a threshold sweep first, ZXing when it finds nothing; a box without a text
+        // leaves the field as it was.
+        const std::string text = quarn::read_code_box(gray(rect), code.boxType);
+        if (text.empty()) continue;
+        (code.boxType == preinfo::STU_BARCODE ? barCode : qrCode) = text;
     }
     return 0;
 }
@@ -153,9 +133,9 @@ int CPaperParse::parse_choices(const cv::Mat& gray, const std::vector<Question>&
             rec.vecLabels.push_back(j < q.vecOptions.size() ? q.vecOptions[j].optName : std::string());
         }
         if (marked == 0) {
-            rec.nStatus = kChoiceNoneMarked;
+            rec.nStatus = result::kChoiceNoneMarked;
         } else if (marked == static_cast<int>(found->second.size()) && q.boxType == preinfo::TT_XZT) {
-            rec.nStatus = kChoiceAllMarked;
+            rec.nStatus = result::kChoiceAllMarkedSingle;
         }
         out.push_back(std::move(rec));
     }

@@ -8,15 +8,45 @@
 #include <vector>
 
 #include "common/card_types.h"
+#include "common/eapi_records.h"
+#include "common/paper_result.h"
 #include "common/registration_records.h"
 #include "common/template_items.h"
 #include "common/template_page.h"
-#include "batch/stand_in_records.h"
 
 #define QUARN_API __attribute__((visibility("default")))
 
 // The library's version, "1.0.1".
 QUARN_API const char* api_get_version();
+
+// Reads the sheet-template JSON document at jsonPath and appends its template pages to `pages`,
+// its optional-question groups to `subjChi` (merged side; sets isMerge), the score box of every
+// subjective question item to `scoring` under the item's nID and, when qtNums is not null, the
+// question-number records to *qtNums. Nothing is cleared first. `typeMap` maps the document's
+// question types to the reader's and is consulted only for all-subjective sheets. Card types 6
+// and 10 join the JSON file's folder to the image name of every page read.
+// Returns:
+//     0  success; also a document without a "pages" array, and a subjective question without
+//        question numbers, which ends the reading (that page and later ones are not appended)
+//    -1  card type other than 5, 6, 9, 10; card type 6 or 10 with a path without a folder part;
+//        an optional question without question numbers
+//  -100  the file cannot be opened or read, or is not JSON with an object at its root
+//  -101  an element of "pages" is not an object
+//  -102  a page without an integer "pageNo"
+//  -103  a page without an "imge" object
+//  -104  all-subjective sheet: an integer question "type" missing from typeMap
+//  -105  all-subjective sheet: a text question "type" missing from typeMap
+//  -106  a question "type" missing or neither an integer nor a text
+//  -107  a piece of a question's "id" not all digits or beyond the int32 range
+//  -108  a "scorebox" without an integer or text "type", with a "maxscore" or "Score" text that
+//        does not convert, or with a "limit" above 1000 for whole scores or tens and units
+//  -200  "isAllSubjectCard" is 1 and typeMap is empty
+// A code ends the reading at once: what was appended before stays, the page being read is not
+// appended. Nothing throws out of the call.
+QUARN_API int api_param_json(CARD_TYPE cardType, const char* jsonPath, std::map<int, int>& typeMap,
+                             std::vector<preinfo::PaperTemplateInfo>& pages, preinfo::SubjChiInfo& subjChi,
+                             std::map<int, preinfo::SocringArea>& scoring,
+                             std::map<int, preinfo::QtNumInfo>* qtNums);
 
 // The host's per-paper callback: the paper record (the library's, valid during the call) and the
 // host's user pointer. Its return value is ignored.

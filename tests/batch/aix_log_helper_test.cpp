@@ -1,7 +1,6 @@
 #include "batch/aix_log_helper.h"
 
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include <boost/filesystem.hpp>
@@ -47,16 +46,23 @@ TEST(AixLogHelper, MakesTheDatedFolderBesideTheProgramAndWritesTheBanner) {
         EXPECT_EQ(log.batchName, b);
         ASSERT_EQ(log.dateString.size(), 8u);
         EXPECT_EQ(log.logDir, log.moduleDir + "log_dll/" + log.dateString);
-        EXPECT_TRUE(std::regex_match(log.dateString, std::regex(R"(20\d{6})")));
+        EXPECT_EQ(log.dateString.find_first_not_of("0123456789"), std::string::npos) << log.dateString;
         QLOG(Debug) << "after the banner";
     }
     // The file sink outlives the helper until the next batch installs its own.
     QLOG(Info) << "still the same file";
     const std::string text = read_all(file);
-    EXPECT_TRUE(std::regex_search(
-        text, std::regex(R"(^\[\d{2}:\d{2}:\d{2}\.\d{3} \d+\] \[Info\] \[AixLogHelper:\d+\] -----------------batch :)" + b +
-                         " start--------------------\n")))
-        << text;
+    // "[HH:MM:SS.mmm TID] [Info] [AixLogHelper:LINE] -----------------batch :B start---..."
+    const std::string banner = "-----------------batch :" + b + " start--------------------\n";
+    const size_t at = text.find(banner);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string prefix = text.substr(0, at);
+    EXPECT_EQ(prefix.find('\n'), std::string::npos) << "the banner is the first line";
+    EXPECT_EQ(prefix.substr(0, 1), "[");
+    EXPECT_EQ(prefix.substr(3, 1), ":");
+    EXPECT_EQ(prefix.substr(9, 1), ".");
+    EXPECT_EQ(prefix.substr(13, 1), " ");
+    EXPECT_NE(prefix.find("] [Info] [AixLogHelper:"), std::string::npos) << prefix;
     EXPECT_NE(text.find("] after the banner\n"), std::string::npos);
     EXPECT_NE(text.find("] still the same file\n"), std::string::npos);
 }

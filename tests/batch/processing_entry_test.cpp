@@ -4,11 +4,11 @@
 #include <fstream>
 #include <string>
 
-#include <boost/date_time/gregorian/gregorian.hpp>
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
-#include "batch/stand_ins.h"
+#include "common/date_util.h"
+#include "common/module_dir.h"
 #include "temp_folder.h"
 
 namespace fs = boost::filesystem;
@@ -21,8 +21,7 @@ int count_calls(result::SinglePaperInfo&, void* user) {
 }
 
 std::string log_file_of(const std::string& batch) {
-    const std::string date = boost::gregorian::to_iso_string(boost::gregorian::day_clock::local_day());
-    return tvk::get_module_dir() + "log_dll/" + date + "/" + batch + ".log";
+    return tvk::get_module_dir() + "log_dll/" + quarn::local_date_string() + "/" + batch + ".log";
 }
 
 std::string read_all(const std::string& path) {

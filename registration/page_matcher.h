@@ -1,0 +1,250 @@
+// Identification of the template page (and its orientation) that a scanned page shows, and
+// registration of the scan onto that page: from anchor points, anchor areas, cross marks and
+// self-found text blocks, from whole-page features, from the layout of printed marks, or from
+// anchors given by hand.
+//
+// One matcher serves one thread at a time: every estimate writes matAffine, and every accepted
+// one also matAffineInv and dScale.
+#pragma once
+
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/features2d.hpp>
+
+#include "common/registration_records.h"
+#include "common/template_page.h"
+#include "registration/er_lcpt2_info.h"
+#include "registration/location_area_features.h"
+#include "registration/page_geometry.h"
+
+class CPageMatcher {
+public:
+    CPageMatcher();
+    ~CPageMatcher();
+
+    // ---- Template preparation (page_matcher_init.cpp) ----
+
+    // Copies the pages and, unless cardType has flag 16 or flag 1, reads every template image
+    // and computes the features of its anchor areas and self-found text blocks.
+    // Returns 0, or -1 when a template image cannot be read (pages before it keep their
+    // features, pages after it get none).
+    int init(const std::vector<preinfo::PaperTemplateInfo>& pages, int cardType);
+
+    // Appends the features of each item's window (its box widened by 50 pixels on every side,
+    // cut at the image border); items without keypoints are dropped. Returns the item count.
+    int compute_area_features(const cv::Mat& gray, const std::vector<preinfo::LocationArea>& items,
+                              std::vector<LocationAreaFeatures>& out);
+
+    // Appends the blocks of printed text found on a template page (known items blanked).
+    // Returns 0.
+    int find_text_blocks(const cv::Mat& image, const preinfo::PaperTemplateInfo& page,
+                         std::vector<preinfo::LocationArea>& out);
+
+    // The per-page entry of vecAreaFeatures or vecBlockFeatures for the page with this page
+    // index: the entry prepared for that page, or an empty list when none was (flag 16 or 1, a
+    // failed init, an index no page carries).
+    const std::vector<LocationAreaFeatures>& page_features(
+        const std::vector<std::vector<LocationAreaFeatures>>& all, int pageIndex) const;
+
+    // ---- Geometry helpers (page_matcher.cpp) ----
+
+    cv::Point2f map_point(const cv::Mat& A, const cv::Point2f& pt) const;
+    double point_distance(const cv::Point2f& a, const cv::Point2f& b) const;
+
+    // ---- Anchor-based identification (page_matcher_identify.cpp) ----
+
+    // Tries every template page and keeps the best acceptable one; full adds the self-found text
+    // blocks as anchors. Returns 0 identified and checked, 1 empty image, 2 no template pages,
+    // 6 no acceptable page or the plausibility check failed (out.status = 8).
+    int thread_identify(const cv::Mat& img, analysis::MatchResult& out, bool full);
+
+    // Tries the four orientations of template page `page` (a position in vecTpPages).
+    // Returns 0 when an orientation succeeded, else 1.
+    int identifi(const cv::Mat& gray, int page, analysis::MatchResult& out, bool full);
+
+    // One attempt: template page `page` in orientation `code`. Returns 0 success; 3 or 4 from
+    // the size test; 1 shape test, rejected estimate or caught exception; 5 fewer than 3 pairs.
+    int identifi_with_angle(const cv::Mat& gray, int page, int code, analysis::MatchResult& out,
+                            bool full);
+
+    // Returns 0, 3 (scan narrower or lower than 200 pixels) or 4 (aspect ratios differ).
+    int check_image_size(const cv::Mat& img, const preinfo::PaperTemplateInfo& page);
+
+    // Robust affine from template-side to scan-side points. Returns 0 accepted (writes
+    // matAffine, matAffineInv, dScale, count and mask), 1 rejected, 5 fewer than 3 pairs.
+    int confirm_location_info(const std::vector<cv::Point2d>& from,
+                              const std::vector<cv::Point2d>& to, int& count, cv::Mat& mask);
+
+    // ---- Anchor correspondences (page_matcher_anchors.cpp, page_matcher_crosses.cpp) ----
+    // Each appends template -> scan pairs with their anchor labels (label base + anchor index)
+    // and records what it found on the scan. All return 0.
+
+    int match_lc_points(const cv::Mat& gray, const preinfo::PaperTemplateInfo& page, double scale,
+                        int orientation, std::vector<cv::Point2d>& vecRelationKey,
+                        std::vector<cv::Point2d>& vecRelationValue,
+                        std::vector<int>& vecRelationIndex,
+                        std::vector<preinfo::LocationPoint>& found, int labelBase);
+
+    int match_lc_areas(const cv::Mat& gray, const preinfo::PaperTemplateInfo& page,
+                       const std::vector<std::vector<LocationAreaFeatures>>& features,
+                       double scale, int orientation, std::vector<cv::Point2d>& vecRelationKey,
+                       std::vector<cv::Point2d>& vecRelationValue,
+                       std::vector<int>& vecRelationIndex,
+                       std::vector<preinfo::LocationArea>& found, int labelBase);
+
+    // As match_lc_areas, with the windows described on a pool of ten workers.
+    int match_text_blocks(const cv::Mat& gray, const preinfo::PaperTemplateInfo& page,
+                          const std::vector<std::vector<LocationAreaFeatures>>& features,
+                          double scale, int orientation, std::vector<cv::Point2d>& vecRelationKey,
+                          std::vector<cv::Point2d>& vecRelationValue,
+                          std::vector<int>& vecRelationIndex,
+                          std::vector<preinfo::LocationArea>& found, int labelBase);
+
+    int match_location_crosses(const cv::Mat& gray, const preinfo::PaperTemplateInfo& page,
+                               double scale, int orientation,
+                               std::vector<cv::Point2d>& vecRelationKey,
+                               std::vector<cv::Point2d>& vecRelationValue,
+                               std::vector<int>& vecRelationIndex,
+                               std::vector<preinfo::LocationCrossPoint>& found, int labelBase);
+
+    // ---- Printed-mark identification (page_matcher_olc*.cpp) ----
+
+    // Returns 0 registered; -1 empty scan; -2 no row of exactly three top marks, no template
+    // page for the chosen index, or the transform step failed; -3 no bottom mark; -4 no row of
+    // three found at all.
+    int olc_identify(const cv::Mat& img, analysis::MatchResult& out,
+                     const std::vector<preinfo::LocationPoint>& givenMarks);
+
+    // Returns -2 scan empty or not single-channel; -1 no template marks, or no upper or no lower
+    // mark; 0 three tops and two bottoms found; 1 otherwise. band: 0 top, 1 bottom, 2 left,
+    // 3 right strip, -1 before anything is found.
+    int olc_location_anchor_points(const cv::Mat& img, const std::vector<cv::Rect>& vecLcptT,
+                                   const cv::Size& mbSize, std::vector<cv::Rect>& tops,
+                                   std::vector<cv::Rect>& bottoms, int& band);
+
+    // Writes out.templateIndex (0 or 1) from the spacing of the three top marks (sorted in place).
+    // Returns 0.
+    int choose_olc_template(std::vector<cv::Rect>& tops, const std::vector<cv::Rect>& bottoms,
+                            analysis::MatchResult& out);
+
+    // Returns 0; 1 empty scan or not exactly five template marks; -1 a mark without a nearest
+    // template mark.
+    int olc_affine_from_marks(const cv::Mat& img, const cv::Size& mbSize,
+                              const std::vector<cv::Rect>& lcpts, const std::vector<cv::Rect>& tops,
+                              const std::vector<cv::Rect>& bottoms, analysis::MatchResult& out);
+
+    // As olc_affine_from_marks; 1 also when there are not exactly two bottom marks.
+    int olc_perspective_from_marks(const cv::Mat& img, const cv::Size& mbSize,
+                                   const std::vector<cv::Rect>& lcpts,
+                                   const std::vector<cv::Rect>& tops,
+                                   const std::vector<cv::Rect>& bottoms,
+                                   analysis::MatchResult& out);
+
+    // ---- Hand-anchored registration (page_matcher_hand.cpp) ----
+
+    // Returns 0, or -1 when an exception left it (pairs already made stay).
+    int get_usable_points(const cv::Mat& tpImg, const cv::Mat& img,
+                          const analysis::LocationResult& tpAnchors,
+                          const analysis::LocationResult& scanAnchors, ErLcpt2Info& info);
+
+    // Returns 0, or -1 when the estimation failed (out untouched).
+    int get_affine_matix(const ErLcpt2Info& info, analysis::MatchResult& out, int pageIndex);
+
+    // Returns 0, or -1 with fewer than three pairs or a failed estimation.
+    int get_transform_by_cups(const ErLcpt2Info& info, analysis::MatchResult& out, int pageIndex);
+
+    // Returns 0, or -1 on an exception.
+    int make_point_cups(double sx, double sy, const analysis::LocationResult& tpAnchors,
+                        const analysis::LocationResult& scanAnchors, ErLcpt2Info& info);
+
+    // Returns 0; -1 when either image is empty or on an exception.
+    int make_area_cups(double sx, double sy, const cv::Mat& tpImg, const cv::Mat& img,
+                       const analysis::LocationResult& tpAnchors,
+                       const analysis::LocationResult& scanAnchors, ErLcpt2Info& info);
+
+    // Returns 0, or -1 on an exception.
+    int make_cross_cups(double sx, double sy, const analysis::LocationResult& tpAnchors,
+                        const analysis::LocationResult& scanAnchors, ErLcpt2Info& info);
+
+    // ---- Transform checks and whole-page matching (transform_checks.cpp,
+    //      page_matcher_full_feature.cpp) ----
+
+    // Plausibility of a scan-to-template affine (2 x 3 CV_64F). Never throws.
+    bool check_affine_matix(cv::Mat affine, int scanCols, int scanRows, int tpWidth, int tpHeight,
+                            bool angleTest, bool boundsTest);
+
+    // Every anchor point of the record's template page, carried into the scan, covers at least
+    // minRatio dark pixels of pageImage. Never throws.
+    bool check_affine_lcpt(cv::Mat image, cv::Mat pageImage, const analysis::MatchResult& res,
+                           double minRatio);
+
+    // Registers a scan onto template page t from whole-page features at a working size whose
+    // longer side is longSide. Returns 0 registered; 1 too few matches; otherwise the code of
+    // confirm_location_info.
+    int template_full_feature_mathch(const cv::Mat& img, unsigned int t,
+                                     analysis::MatchResult& res, int longSide);
+
+    // ---- State ----
+
+    cv::Mat matLut;  // 1 x 256: 255 below nLutThresh, 0 from it
+    int nLutThresh;
+    std::vector<std::vector<LocationAreaFeatures>> vecAreaFeatures;   // per page, in page order
+    std::vector<std::vector<LocationAreaFeatures>> vecBlockFeatures;  // per page, in page order
+    cv::Mat matAffine;     // template -> scan, last estimate with at least 3 inliers
+    cv::Mat matAffineInv;  // scan -> template, last accepted estimate
+    double dScale = 0.0;   // scan / template along the template's x axis, last accepted estimate
+    std::vector<preinfo::PaperTemplateInfo> vecTpPages;
+
+private:
+    // Matches one template window record against its scan window; appends a pair and a found
+    // area on acceptance. keyPts and matches are the window's keypoints and its matches against
+    // the record's descriptors; window is the scan rectangle they were taken from.
+    void accept_window_match(const LocationAreaFeatures& rec, const cv::Rect& window,
+                             const std::vector<cv::KeyPoint>& keyPts,
+                             const std::vector<cv::DMatch>& matches,
+                             std::vector<cv::Point2d>& vecRelationKey,
+                             std::vector<cv::Point2d>& vecRelationValue,
+                             std::vector<int>& vecRelationIndex,
+                             std::vector<preinfo::LocationArea>& found, int label) const;
+
+    // Scan window of a template window record for one orientation and scale.
+    cv::Rect area_window(const LocationAreaFeatures& rec, const preinfo::PaperTemplateInfo& page,
+                         double scale, int orientation, int cols, int rows) const;
+};
+
+// Describes a window and matches its descriptors against a template window's (run as a pool
+// task; writes only its two outputs). Returns 0, also when it catches an error.
+int location_area_mathch(cv::Mat& window, std::vector<cv::KeyPoint>& keyPts,
+                         std::vector<cv::DMatch>& matches, cv::Mat tpDescriptors,
+                         std::vector<cv::KeyPoint> tpKeyPts);
+
+// ---- Free helpers of the printed-mark identification (page_matcher_olc*.cpp) ----
+
+// Shrinks a component box of a thresholded region to its solid run of columns and rows.
+// limits: maximum width, minimum width, maximum height, minimum height.
+void trim_mark_rect(const cv::Mat& bin, cv::Rect& box, const std::vector<int>& limits);
+
+// True when some rectangle of the list overlaps rect with an intersection over union above 0.5.
+bool is_duplicate_rect(const std::vector<cv::Rect>& rects, const cv::Rect& rect);
+
+// One mark in each region (cleared first), sorted along the strip. Returns 0, or -1 when a
+// sliding-window candidate failed the neighbour test (found is then empty).
+int find_lcpt_in_rois(const cv::Mat& img, std::vector<cv::Rect>& found,
+                      const std::vector<cv::Rect>& rois, const cv::Size& markSize, bool turned,
+                      int grayThresh);
+
+// Darkest window of w x h on an inverted grey region. Returns 0 with one window appended, -1
+// when no window is dark enough.
+int slide_window_max(const cv::Mat& inverted, int w, int h, std::vector<cv::Rect>& best);
+
+// True when the window is not part of a larger dark area of the thresholded region.
+bool check_mark_neighbours(const cv::Rect& window, const cv::Mat& bin);
+
+// ---- Free helper of the hand-anchored registration ----
+
+// Matches a template cut against a scan cut by their features and maps the template cut's
+// centre into the scan cut; writes both points only when the match is good. The caller sets
+// both to (-1, -1) first.
+void match_area_center(const cv::Mat& tpCut, const cv::Mat& scanCut, cv::Point2d& tpPoint,
+                       cv::Point2d& scanPoint);

@@ -1,0 +1,195 @@
+// Template preparation: reading the template pages and describing their anchor areas and the
+// text blocks found on them.
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "common/logger.h"
+#include "common/opencv_util.h"
+#include "registration/feature_detector.h"
+#include "registration/page_matcher.h"
+
+namespace {
+
+// Template windows are the item's box widened by this many pixels on every side.
+constexpr int kAreaMargin = 50;
+
+// Text-block search, at half resolution.
+constexpr double kTextInkThresh = 200;
+const cv::Size kLineJoinKernel(20, 1);  // joins the characters of a line
+constexpr int kMinBlockHeight = 5;
+constexpr int kMaxBlockHeight = 100;
+constexpr int kMinBlockWidth = 10;
+constexpr int kBlockWidthMargin = 100;  // a block may not span the page less this
+constexpr double kMinInkRatio = 0.2;
+constexpr int kMinInkPixels = 1024;     // a sparse block still counts with this much ink
+constexpr double kMaxInkRatio = 0.95;
+constexpr int kSplitWidth = 200;        // long lines are cut into pieces of this width
+constexpr int kMinPieceWidth = 10;
+
+// Blanking of the known items before the search: widening on the left and on the right.
+constexpr int kWidePad = 50;
+constexpr int kNarrowPad = 10;
+// Answer areas keep their top rows, which often carry the printed question text.
+constexpr int kAnswerTopKeep = 50;
+constexpr int kChooseTopKeep = 100;
+constexpr int kBubbleUnionStart = 10000;
+
+cv::Rect item_rect(const preinfo::CenterBox& box, int pad, int boxType)
+{
+    cv::Rect r(static_cast<int>(box.get_left()), static_cast<int>(box.get_top()),
+               static_cast<int>(box.width), static_cast<int>(box.height));
+    r.x -= pad;
+    r.width += 2 * pad;
+    if (boxType == preinfo::QUE_NORMAL) {
+        r.y += kAnswerTopKeep;
+        r.height -= kAnswerTopKeep;
+    } else if (boxType == preinfo::QUE_CHOOSE_COMBIN || boxType == preinfo::QUE_CHOOSE_SPLITE) {
+        r.y += kChooseTopKeep;
+        r.height -= kChooseTopKeep;
+    }
+    return r;
+}
+
+void blank(cv::Mat& img, cv::Rect r)
+{
+    clamp_rect(r, img.cols, img.rows);
+    if (r.width > 0 && r.height > 0) img(r).setTo(255);
+}
+
+template <class Item>
+void blank_items(cv::Mat& img, const std::vector<Item>& items, int pad)
+{
+    for (const Item& it : items) blank(img, item_rect(it.box, pad, it.boxType));
+}
+
+cv::Rect bubble_union(const preinfo::_FillStuNumber& field)
+{
+    int left = kBubbleUnionStart, top = kBubbleUnionStart, right = 0, bottom = 0;
+    for (const auto& column : field.columns) {
+        for (const preinfo::TtItem& bubble : column.second) {
+            const int l = static_cast<int>(bubble.box.get_left());
+            const int t = static_cast<int>(bubble.box.get_top());
+            left = std::min(left, l);
+            top = std::min(top, t);
+            right = std::max(right, l + static_cast<int>(bubble.box.width));
+            bottom = std::max(bottom, t + static_cast<int>(bubble.box.height));
+        }
+    }
+    return {left - kWidePad, top, right - left + 2 * kWidePad, bottom - top};
+}
+
+void emit_block(const cv::Rect& r, std::vector<preinfo::LocationArea>& out)
+{
+    preinfo::LocationArea area;
+    area.box.centerx = (r.x + r.width / 2.0) * 2;
+    area.box.centery = (r.y + r.height / 2.0) * 2;
+    area.box.width = 2.0 * r.width;
+    area.box.height = 2.0 * r.height;
+    out.push_back(area);
+}
+
+}  // namespace
+
+int CPageMatcher::init(const std::vector<preinfo::PaperTemplateInfo>& pages, int cardType)
+{
+    vecTpPages = pages;
+    if (card_has(cardType, CARD_NO_TEMPLATE_IMAGES)) {
+        QLOG(Debug) << "CPageMatcher::init" << " return " << 0;
+        return 0;
+    }
+    if (card_has(cardType, CARD_PRINTED_MARKS)) return 0;
+
+    for (const preinfo::PaperTemplateInfo& page : vecTpPages) {
+        const cv::Mat gray = cv::imread(page.pageName, cv::IMREAD_GRAYSCALE);
+        if (gray.empty()) {
+            QLOG(Trace) << page.pageName << " imread empty!";
+            return -1;
+        }
+        std::vector<LocationAreaFeatures> areas;
+        compute_area_features(gray, page.vecLocationArea, areas);
+        std::vector<preinfo::LocationArea> blocks;
+        find_text_blocks(gray, page, blocks);
+        std::vector<LocationAreaFeatures> blockFeatures;
+        compute_area_features(gray, blocks, blockFeatures);
+        vecAreaFeatures.push_back(std::move(areas));
+        vecBlockFeatures.push_back(std::move(blockFeatures));
+    }
+    return 0;
+}
+
+int CPageMatcher::compute_area_features(const cv::Mat& gray,
+                                        const std::vector<preinfo::LocationArea>& items,
+                                        std::vector<LocationAreaFeatures>& out)
+{
+    const cv::Ptr<cv::Feature2D> detector = quarn::create_feature_detector();
+    for (const preinfo::LocationArea& item : items) {
+        try {
+            const preinfo::CenterBox& b = item.box;
+            const int left = std::max(0, static_cast<int>(std::lround(b.centerx - b.width / 2 - kAreaMargin)));
+            const int top = std::max(0, static_cast<int>(std::lround(b.centery - b.height / 2 - kAreaMargin)));
+            const int right = std::min(gray.cols - 1, static_cast<int>(std::lround(b.centerx + b.width / 2 + kAreaMargin)));
+            const int bottom = std::min(gray.rows - 1, static_cast<int>(std::lround(b.centery + b.height / 2 + kAreaMargin)));
+            const cv::Rect window(left, top, right - left + 1, bottom - top + 1);
+            cv::Mat blurred;
+            quarn::blur_for_features(gray(window), blurred);
+            LocationAreaFeatures rec;
+            cv::Mat descriptors;
+            detector->detectAndCompute(blurred, cv::noArray(), rec.vecKeyPts, descriptors);
+            if (rec.vecKeyPts.empty()) continue;
+            rec.lcArea.box = item.box;
+            rec.lcArea.nID = item.nID;
+            rec.matDescriptors = descriptors.clone();
+            rec.ptOrigin = cv::Point(left, top);
+            out.push_back(std::move(rec));
+        } catch (...) {
+            // An item whose window cannot be described is left out; it is then not counted
+            // among the page's anchors.
+        }
+    }
+    return static_cast<int>(items.size());
+}
+
+int CPageMatcher::find_text_blocks(const cv::Mat& image, const preinfo::PaperTemplateInfo& page,
+                                   std::vector<preinfo::LocationArea>& out)
+{
+    cv::Mat imgGray;
+    if (image.channels() == 3)
+        cv::cvtColor(image, imgGray, cv::COLOR_BGR2GRAY);
+    else
+        imgGray = image.clone();
+
+    for (const preinfo::_FillStuNumber& field : page.vec_FillStuNumber) blank(imgGray, bubble_union(field));
+    blank_items(imgGray, page.vec_QuestionChoice, kNarrowPad);
+    blank_items(imgGray, page.vecBoxInfo, kWidePad);
+    blank_items(imgGray, page.vecCodeInfo, kWidePad);
+    blank_items(imgGray, page.vecSubjectiveChooseField, kWidePad);
+    blank_items(imgGray, page.vecLocationPoint, kNarrowPad);
+    blank_items(imgGray, page.vecLocationArea, kWidePad);
+
+    cv::resize(imgGray, imgGray, cv::Size(imgGray.cols / 2, imgGray.rows / 2), 0, 0, cv::INTER_LINEAR);
+    cv::Mat imgBin_, imgBin;
+    cv::threshold(imgGray, imgBin_, kTextInkThresh, 255, cv::THRESH_BINARY_INV);
+    morph_close(imgBin_, imgBin, kLineJoinKernel);
+
+    for (cv::Rect r : connected_rects(imgBin)) {
+        if (r.height < kMinBlockHeight || r.height > kMaxBlockHeight) continue;
+        if (r.width < kMinBlockWidth || r.width > imgBin.cols - kBlockWidthMargin) continue;
+        const int dark = count_nonzero_in_rect(imgBin_, r);
+        const double ratio = static_cast<double>(dark) / (static_cast<double>(r.width) * r.height);
+        if ((ratio < kMinInkRatio && dark < kMinInkPixels) || ratio > kMaxInkRatio) continue;
+        clamp_rect(r, imgGray.cols, imgGray.rows);
+        if (r.width <= kSplitWidth) {
+            emit_block(r, out);
+            continue;
+        }
+        for (int x = r.x, w = r.width; w > kMinPieceWidth; x += kSplitWidth, w -= kSplitWidth) {
+            cv::Rect piece(x, r.y, std::min(w, kSplitWidth), r.height);
+            clamp_rect(piece, imgGray.cols, imgGray.rows);
+            emit_block(piece, out);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,85 @@
+#include "tools/ink_marks/ink_marks.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+using namespace quarn::ink;
+
+namespace {
+
+const MarkKind kAllKinds[] = {MarkKind::RedTick, MarkKind::RedSlash, MarkKind::RedDigit, MarkKind::RedCircle,
+                              MarkKind::BlueInk, MarkKind::BlackInk, MarkKind::Smudge};
+
+cv::Mat paper() { return cv::Mat(120, 200, CV_8UC3, cv::Scalar(235, 240, 242)); }
+const cv::Rect kCell(60, 30, 56, 48);
+
+// Pixels whose hue is red (OpenCV hue/2 near 0 or 180) with clear saturation.
+int red_pixels(const cv::Mat& bgr) {
+    cv::Mat hsv;
+    cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV);
+    int n = 0;
+    for (int y = 0; y < hsv.rows; ++y)
+        for (int x = 0; x < hsv.cols; ++x) {
+            cv::Vec3b p = hsv.at<cv::Vec3b>(y, x);
+            if ((p[0] <= 10 || p[0] >= 170) && p[1] > 80 && p[2] > 80) ++n;
+        }
+    return n;
+}
+
+}  // namespace
+
+// The same seed draws the same pixels; another seed draws others.
+TEST(InkMarks, DrawingIsAFunctionOfTheSeed) {
+    for (MarkKind k : kAllKinds) {
+        cv::Mat a = paper(), b = paper(), c = paper();
+        draw_mark(a, kCell, k, 42);
+        draw_mark(b, kCell, k, 42);
+        draw_mark(c, kCell, k, 43);
+        EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0.0) << static_cast<int>(k);
+        EXPECT_GT(cv::norm(a, c, cv::NORM_L1), 0.0) << static_cast<int>(k);
+    }
+}
+
+// Ink never lands outside the cell, and every kind leaves some.
+TEST(InkMarks, InkStaysInsideTheCell) {
+    for (MarkKind k : kAllKinds)
+        for (std::uint64_t seed = 0; seed < 20; ++seed) {
+            cv::Mat img = paper();
+            draw_mark(img, kCell, k, seed);
+            cv::Mat outside = img.clone();
+            paper()(kCell).copyTo(outside(kCell));
+            EXPECT_EQ(cv::norm(outside, paper(), cv::NORM_INF), 0.0);
+            EXPECT_GT(cv::norm(img, paper(), cv::NORM_L1), 0.0);
+        }
+}
+
+// Red kinds leave red ink; blue, black and smudges leave none.
+TEST(InkMarks, OnlyRedKindsLeaveRedInk) {
+    for (MarkKind k : kAllKinds)
+        for (std::uint64_t seed = 0; seed < 10; ++seed) {
+            cv::Mat img = paper();
+            draw_mark(img, kCell, k, seed);
+            if (is_red_mark(k)) EXPECT_GT(red_pixels(img), 40) << static_cast<int>(k) << " seed " << seed;
+            else EXPECT_EQ(red_pixels(img), 0) << static_cast<int>(k) << " seed " << seed;
+        }
+}
+
+// A cell partly off the image is drawn where it overlaps and nothing crashes.
+TEST(InkMarks, CellPartlyOutsideTheImage) {
+    cv::Mat img = paper();
+    draw_mark(img, cv::Rect(180, 100, 50, 50), MarkKind::RedCircle, 1);
+    draw_mark(img, cv::Rect(-500, -500, 50, 50), MarkKind::Smudge, 1);
+    draw_mark(img, cv::Rect(10, 10, 0, 0), MarkKind::RedTick, 1);
+    SUCCEED();
+}
+
+TEST(InkMarks, DigitDrawnIsReturned) {
+    cv::Mat img = paper();
+    DigitParams p;
+    p.digit = 7;
+    EXPECT_EQ(draw_digit(img, kCell, 5, p), 7);
+    p.digit = -1;
+    int d = draw_digit(img, kCell, 5, p);
+    EXPECT_GE(d, 0);
+    EXPECT_LE(d, 9);
+}
