@@ -1,0 +1,134 @@
+// Code reader: the order of the attempts of the zbar path, the text conversion and one code box.
+#include <exception>
+
+#include <opencv2/imgproc.hpp>
+
+#include "common/opencv_util.h"
+#include "common/template_items.h"
+#include "common/text_code.h"
+#include "marks/code_reader.h"
+
+namespace {
+
+// Contrast stretch for faint prints: greys below 160 get darker, those between 160 and 220 are
+// spread over 120 to 240.
+constexpr double kStretchX1 = 160, kStretchY1 = 120, kStretchX2 = 220, kStretchY2 = 240;
+
+// The threshold sweep starts at the grey that separates most prints from paper and stays inside
+// the open range (kSweepLow, kSweepHigh).
+constexpr int kSweepStart = 170;
+constexpr int kSweepLow = 30;
+constexpr int kSweepHigh = 230;
+constexpr int kMaxOpening = 3;
+
+// Arguments of read_codes for one code box.
+constexpr int kBoxSweepStep = 5;
+constexpr int kBoxSweepMaxTry = 10;
+
+}  // namespace
+
+namespace quarn {
+
+std::vector<int> threshold_sweep_order(int step, int maxTry) {
+    std::vector<int> order;
+    int t = kSweepStart, up = 0, down = 0;
+    bool moveUp = true;
+    for (int attempt = 0; kSweepLow < t && t < kSweepHigh && attempt <= maxTry; ++attempt) {
+        order.push_back(t);
+        if (moveUp) {
+            t = kSweepStart + step * ++up;
+            if (t > kSweepHigh)
+                t = kSweepStart - step * ++down;
+        } else {
+            t = kSweepStart - step * ++down;
+            if (t < kSweepLow)
+                t = kSweepStart + step * ++up;
+        }
+        moveUp = !moveUp;
+    }
+    return order;
+}
+
+bool code_text_to_gb2312(const char* data, size_t len, std::string& out) {
+    char buffer[kCodeTextBuffer] = {0};
+    const int written = tvk::code_convert("utf-8", "gb2312", data, len, buffer, sizeof(buffer) - 1);
+    if (written < 0)
+        return false;
+    out.assign(buffer, static_cast<size_t>(written));
+    return true;
+}
+
+std::string read_code_box(const cv::Mat& region, int boxType) {
+    int symbology = 0, hint = 0;
+    if (boxType == preinfo::STU_BARCODE) {
+        symbology = kZbarCode128;
+        hint = kZxingCode128;
+    } else if (boxType == preinfo::STU_QRCODE) {
+        symbology = kZbarQrCode;
+        hint = kZxingQrCode;
+    } else {
+        return "";
+    }
+    const std::vector<std::string> texts = read_codes(region, symbology, kBoxSweepStep, kBoxSweepMaxTry);
+    if (!texts.empty())
+        return texts.front();
+    try {
+        // ZXing reads one channel; read_codes makes its own grey copy the same way.
+        cv::Mat gray = region;
+        if (region.channels() == 3)
+            cv::cvtColor(region, gray, cv::COLOR_BGR2GRAY);
+        return decode_by_zxing(gray, hint);
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
+}  // namespace quarn
+
+int utf8_to_gb2312(const char* in, size_t len, char* out, size_t outSize) {
+    if (outSize == 0)
+        return -1;
+    // One byte stays free so that the zero-filled buffer keeps its terminator.
+    return tvk::code_convert("utf-8", "gb2312", in, len, out, outSize - 1) < 0 ? -1 : 0;
+}
+
+std::vector<std::string> decode_by_zbar_morph(const cv::Mat& gray, int symbology) {
+    std::vector<std::string> texts = decode_by_zbar(gray, symbology);
+    for (int k = 1; k <= kMaxOpening && texts.empty(); ++k) {
+        // Opening removes dark specks that break the bars and modules apart.
+        cv::Mat opened;
+        cv::morphologyEx(gray, opened, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(k, k)));
+        texts = decode_by_zbar(opened, symbology);
+    }
+    return texts;
+}
+
+std::vector<std::string> read_codes(const cv::Mat& region, int symbology, int step, int maxTry) {
+    std::vector<std::string> texts;
+    if (region.empty())
+        return texts;
+    try {
+        cv::Mat gray = region;
+        if (region.channels() != 1)
+            cv::cvtColor(region, gray, region.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+
+        texts = decode_by_zbar_morph(gray, symbology);
+        if (!texts.empty())
+            return texts;
+
+        cv::Mat stretched(gray.size(), gray.type());
+        piecewise_linear_stretch(gray, stretched, kStretchX1, kStretchY1, kStretchX2, kStretchY2);
+        texts = decode_by_zbar_morph(stretched, symbology);
+
+        for (int t : quarn::threshold_sweep_order(step, maxTry)) {
+            if (!texts.empty())
+                break;
+            cv::Mat binary;
+            cv::threshold(gray, binary, t, 255, cv::THRESH_BINARY);
+            texts = decode_by_zbar_morph(binary, symbology);
+        }
+    } catch (const std::exception&) {
+        // A failed attempt ends the reading; what was found so far is the answer.
+    }
+    return texts;
+}
