@@ -7,4 +7,7 @@
 #include "common/paper_result.h"
 #include "common/path_util.h"
 #include "common/thread_pool.h"
+#include "marks/choice_analysis.h"
+#include "marks/code_reader.h"
+#include "marks/parse_fill_number.h"
 #include "registration/page_matcher.h"

@@ -7,25 +7,3 @@ __attribute__((weak)) int CPageMatcher::olc_identify(const cv::Mat&, analysis::M
     out.status = analysis::kStatusMarksNotFound;
     return -2;
 }
-
-// Anchor correspondences: no pairs, so anchor-based identification finds no page.
-__attribute__((weak)) int CPageMatcher::match_lc_points(const cv::Mat&, const preinfo::PaperTemplateInfo&, double, int,
-                                                        std::vector<cv::Point2d>&, std::vector<cv::Point2d>&,
-                                                        std::vector<int>&, std::vector<preinfo::LocationPoint>&, int) {
-    return 0;
-}
-
-__attribute__((weak)) int CPageMatcher::match_lc_areas(const cv::Mat&, const preinfo::PaperTemplateInfo&,
-                                                       const std::vector<std::vector<LocationAreaFeatures>>&, double,
-                                                       int, std::vector<cv::Point2d>&, std::vector<cv::Point2d>&,
-                                                       std::vector<int>&, std::vector<preinfo::LocationArea>&, int) {
-    return 0;
-}
-
-__attribute__((weak)) int CPageMatcher::match_text_blocks(const cv::Mat&, const preinfo::PaperTemplateInfo&,
-                                                          const std::vector<std::vector<LocationAreaFeatures>>&,
-                                                          double, int, std::vector<cv::Point2d>&,
-                                                          std::vector<cv::Point2d>&, std::vector<int>&,
-                                                          std::vector<preinfo::LocationArea>&, int) {
-    return 0;
-}

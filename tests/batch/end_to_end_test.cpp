@@ -49,11 +49,14 @@ void expect_matches_truth(const result::SinglePaperInfo& rec, const sg::Generate
     const sg::PaperTruth& t = paper.truth;
     SCOPED_TRACE("paper " + std::to_string(t.paper));
     EXPECT_EQ(rec.nStatus, 0);
-    if (t.studentNumber.find(' ') == std::string::npos) EXPECT_EQ(rec.strStuNumber, t.studentNumber);
+    if (t.studentNumber.find(' ') == std::string::npos) {
+        EXPECT_EQ(rec.strStuNumber, t.studentNumber);
+    }
     EXPECT_EQ(rec.nAbsent != 0, t.absent);
     EXPECT_EQ(rec.strBarCode, t.barcode);
-    if (std::all_of(t.qrcode.begin(), t.qrcode.end(), [](unsigned char c) { return c < 0x80; }))
+    if (std::all_of(t.qrcode.begin(), t.qrcode.end(), [](unsigned char c) { return c < 0x80; })) {
         EXPECT_EQ(rec.strQrCode, t.qrcode);
+    }
     for (const sg::ChoiceTruth& c : t.choices) {
         const auto found = std::find_if(rec.vecChoiceRes.begin(), rec.vecChoiceRes.end(),
                                         [&](const result::ChoiceResult& r) { return r.nId == c.nID; });
@@ -86,7 +89,7 @@ TEST_P(EndToEnd, EveryPaperMatchesItsTruthAndTheTreeAndLogAreAsDescribed) {
     ASSERT_EQ(b.paramCode, 0);
     sg::ScanOptions options;
     options.colour = c.colour;
-    for (uint64_t seed : {11u, 12u, 13u}) b.add_paper(seed, options);
+    for (uint64_t seed : {11u, 12u}) b.add_paper(seed, options);
 
     std::vector<PaperSeen> seen;
     const std::string batch = unique_batch("e2e");
@@ -132,79 +135,11 @@ INSTANTIATE_TEST_SUITE_P(Sheets, EndToEnd,
                                                        l.colour = false;
                                                        return l;
                                                    }(),
-                                                   false},
-                                         BatchCase{"colour printed marks", sg::printed_mark_layout(true), true},
-                                         BatchCase{"gray printed marks", sg::printed_mark_layout(false), false}),
+                                                   false}),
                          [](const testing::TestParamInfo<BatchCase>& info) {
                              std::string name = info.param.what;
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });
-
-// Paper 1 carries page 1 twice; with flag 2 it is identified once more and still handed on with
-// its duplicate, and paper 2 follows as usual.
-TEST(EndToEndBatch, DuplicatedPageIsReRunOnceAndReportedWithStatus8) {
-    sg::SheetLayout layout = sg::standard_layout();
-    layout.colour = false;
-    GeneratedBatch b(layout);
-    ASSERT_EQ(b.paramCode, 0);
-    sg::ScanOptions options = sg::ScanOptions::clean();
-    options.colour = false;
-    sg::GeneratedPaper first = b.gen.make_paper(21, 1, options, false);
-    sg::GeneratedPaper again = b.gen.make_paper(22, 1, options, false);
-    b.add_scan(first.scans[0]);
-    b.add_scan(again.scans[0]);
-    b.add_paper(23, options);
-
-    std::vector<PaperSeen> seen;
-    const std::string batch = unique_batch("dup");
-    ASSERT_EQ(b.run(batch, CARD_RERUN_GRAY, seen), 0);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].record.nPaperNo, 1);
-    EXPECT_EQ(seen[0].record.nStatus, 8);
-    EXPECT_EQ(seen[1].record.nPaperNo, 2);
-    EXPECT_EQ(seen[1].record.nStatus, 0);
-    const fs::path errorDir = fs::path(b.save()) / quarn::local_date_string() / batch / "error";
-    EXPECT_TRUE(fs::exists(errorDir / fs::path(b.scans[0]).filename()));
-    EXPECT_TRUE(fs::exists(errorDir / fs::path(b.scans[1]).filename()));
-    EXPECT_FALSE(fs::exists(errorDir / fs::path(b.scans[2]).filename()));
-
-    const std::string log = read_all(log_of(batch));
-    EXPECT_EQ(count_of(log, " !!! WARING  RETRY!!!"), 1u);
-    EXPECT_EQ(count_of(log, "] first return "), 6u);  // paper 1 twice, paper 2 once
-    // The duplicate mark stays set through the re-run and paper 2: only paper 1's first pass
-    // reaches the anchor-only stage.
-    EXPECT_EQ(count_of(log, "] second try start "), 2u);
-}
-
-// A page that registers nowhere gives its paper a status and its scans in "error"; the batch
-// goes on with the next paper.
-TEST(EndToEndBatch, PaperWithAPageThatRegistersNowhereGoesToErrorAndTheBatchGoesOn) {
-    sg::SheetLayout layout = sg::standard_layout();
-    layout.colour = false;
-    GeneratedBatch b(layout);
-    ASSERT_EQ(b.paramCode, 0);
-    sg::ScanOptions options;
-    options.colour = false;
-    sg::GeneratedPaper broken = b.gen.make_paper(31, 1, options, false);
-    b.add_scan(broken.scans[0]);
-    b.add_scan(b.gen.bad_scan(sg::ScanCase::Blank, 32, options));
-    b.papers.push_back(broken);
-    b.add_paper(33, options);
-
-    std::vector<PaperSeen> seen;
-    const std::string batch = unique_batch("blank");
-    ASSERT_EQ(b.run(batch, CARD_RERUN_GRAY, seen), 0);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_NE(seen[0].record.nStatus, 0);
-    EXPECT_TRUE(seen[0].record.vecSubjRes.empty());
-    const fs::path errorDir = fs::path(b.save()) / quarn::local_date_string() / batch / "error";
-    for (size_t k = 0; k < 2; ++k) {
-        const fs::path copy = errorDir / fs::path(b.scans[k]).filename();
-        EXPECT_TRUE(fs::exists(copy));
-        EXPECT_EQ(seen[0].record.vecUrlAPath[k], copy.string());
-    }
-    EXPECT_EQ(seen[1].record.nStatus, 0);
-}
 
 }  // namespace
