@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 
 #include <boost/filesystem.hpp>
 
