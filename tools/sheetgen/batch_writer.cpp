@@ -35,9 +35,8 @@ std::string scan_name(int paper, int position) {
 int write_batch(const BatchOptions& options, BatchFiles* files, std::string* error) {
     const fs::path root(options.folder);
     std::error_code ec;
-    fs::create_directories(root / "template", ec);
     fs::create_directories(root / "scans", ec);
-    if (!fs::is_directory(root / "template") || !fs::is_directory(root / "scans")) {
+    if (!fs::is_directory(root / "scans")) {
         if (error) *error = "cannot create the folders under " + root.string();
         return -1;
     }
@@ -49,15 +48,15 @@ int write_batch(const BatchOptions& options, BatchFiles* files, std::string* err
     BatchTruth truth;
     truth.seed = options.seed;
     truth.cardType = gen.card_type();
-    truth.templateJson = "template/sheet.json";
+    truth.templateJson = "template.json";
     std::vector<std::string> names;
     for (int p = 0; p < gen.page_count(); ++p) {
         names.push_back(default_page_name(p));
         const std::vector<uchar> png = gen.template_png(p);
-        const fs::path path = root / "template" / names.back();
+        const fs::path path = root / names.back();
         if (!write_file(path, png.data(), png.size(), error)) return -1;
         out.templateImages.push_back(path.string());
-        truth.templateImages.push_back("template/" + names.back());
+        truth.templateImages.push_back(names.back());
     }
     const std::string json = gen.template_json(names);
     out.templateJson = (root / truth.templateJson).string();

@@ -1,7 +1,8 @@
 // Writes a batch to a folder: template images and document, scans, the scan list and the truth.
 //
-//   <folder>/template/sheet.json, page1.png, page2.png, ...
-//   <folder>/scans/00001_1.jpg, 00001_2.jpg, ...   (paper number, position in the batch)
+//   <folder>/template.json, page1.png, page2.png, ...  (page names relative to the folder)
+//   <folder>/scans/00001_1.jpg, 00001_2.jpg, ...   (paper number, position in the paper; the
+//                                                   names sort in batch order)
 //   <folder>/scans.txt                             (scan paths relative to the folder, in order)
 //   <folder>/truth.json
 #pragma once

@@ -2,12 +2,24 @@
 
 #include <algorithm>
 
+#include <opencv2/imgproc.hpp>
+
+#include "tools/ink_marks/ink_marks.h"
 #include "tools/sheetgen/code_drawing.h"
+#include "tools/sheetgen/page_render.h"
 #include "tools/sheetgen/rng.h"
 
 namespace quarn::sheetgen {
 
 namespace {
+
+static_assert(static_cast<int>(quarn::ink::MarkKind::RedTick) == kRedTick &&
+                  static_cast<int>(quarn::ink::MarkKind::RedCircle) == kRedCircle &&
+                  static_cast<int>(quarn::ink::MarkKind::BlueInk) == kBlueInk &&
+                  static_cast<int>(quarn::ink::MarkKind::Smudge) == kSmudge,
+              "ink kinds of the truth follow the ink-mark library");
+
+constexpr int kInkInset = 2;  // pixels between a cell's border and the ink drawn into it
 
 // Names for the QR text; all have GB2312 forms, which the code reader converts to.
 const char* const kNames[] = {"张伟", "王芳", "李娜", "刘洋", "陈静", "杨帆", "赵磊", "黄敏"};
@@ -81,7 +93,7 @@ std::vector<InkMark> other_ink(Rng& rng, const ScoreBoxDesign& s, const std::vec
     const int kind = kinds[rng.uniform_int(0, 2)];
     t.otherInkCells.push_back(cell);
     t.otherInkKinds.push_back(kind);
-    ink.push_back(InkMark{Box{s.box.x + cellW * cell, s.box.y, cellW, s.box.h}, kind, rng.fork()});
+    ink.push_back(InkMark{Box{s.box.x + cellW * cell, s.box.y, cellW, s.box.h}, kind, -1, rng.fork()});
     return ink;
 }
 
@@ -92,7 +104,9 @@ ScoreTruth mark_score(Rng& rng, const ScoreBoxDesign& s, const FillOptions& opti
     auto red = [&](int cell) {
         t.markedCells.push_back(cell);
         const int kind = rng.uniform_int(kRedTick, kRedCircle);
-        page.ink.push_back(InkMark{Box{s.box.x + cellW * cell, s.box.y, cellW, s.box.h}, kind, rng.fork()});
+        const double value = s.cells[static_cast<size_t>(cell)];
+        const int digit = value >= 0 && value == static_cast<int>(value) ? static_cast<int>(value) % 10 : -1;
+        page.ink.push_back(InkMark{Box{s.box.x + cellW * cell, s.box.y, cellW, s.box.h}, kind, digit, rng.fork()});
     };
     if (!rng.chance(options.unscoredRate)) {
         if (s.scoreType == 2) {
@@ -140,6 +154,7 @@ PaperFilling plan_filling(const SheetDesign& design, const TemplateModel& model,
     PaperTruth& truth = filling.truth;
     truth.paper = paperNumber;
     truth.seed = seed;
+    truth.scoreInkDrawn = true;
     for (const PageDesign& pd : design.pages) {
         PageFilling page;
         const preinfo::PaperTemplateInfo& tp = model.pages.at(static_cast<size_t>(pd.index));
@@ -219,8 +234,26 @@ cv::Mat draw_filled_page(const SheetDesign& design, const cv::Mat& templatePage,
     if (page.hasBarcode) draw_code128(img, pd.barcode, filling.truth.barcode);
     if (page.hasQrcode) draw_qrcode(img, pd.qrcode, filling.truth.qrcode);
     for (const PencilMark& m : page.pencil) draw_pencil_mark(img, m);
-    // Score-cell ink is drawn by the ink-mark library once it is linked; until then the truth says
-    // scoreInkDrawn = false.
+    if (!page.ink.empty()) {
+        // The ink drawing works on colour; a gray sheet gets the gray of the ink.
+        cv::Mat colour = img;
+        if (img.channels() == 1) cv::cvtColor(img, colour, cv::COLOR_GRAY2BGR);
+        for (const InkMark& m : page.ink) {
+            const cv::Rect cell = to_rect(m.cell);
+            // Keep the ink off the cell's printed borders.
+            const cv::Rect inner(cell.x + kInkInset, cell.y + kInkInset, cell.width - 2 * kInkInset, cell.height - 2 * kInkInset);
+            if (inner.width <= 4 || inner.height <= 4) continue;
+            if (m.kind == kRedDigit && m.digit >= 0) {
+                quarn::ink::DigitParams digit;
+                digit.pen = quarn::ink::vary_pen(quarn::ink::red_pen(), m.seed);
+                digit.digit = m.digit;
+                quarn::ink::draw_digit(colour, inner, m.seed, digit);
+            } else {
+                quarn::ink::draw_mark(colour, inner, static_cast<quarn::ink::MarkKind>(m.kind), m.seed);
+            }
+        }
+        if (img.channels() == 1) cv::cvtColor(colour, img, cv::COLOR_BGR2GRAY);
+    }
     return img;
 }
 
