@@ -2,21 +2,39 @@
 
 #include <algorithm>
 
+#include <opencv2/imgproc.hpp>
+
+#include "tools/ink_marks/ink_marks.h"
 #include "tools/sheetgen/code_drawing.h"
+#include "tools/sheetgen/page_render.h"
 #include "tools/sheetgen/rng.h"
 
 namespace quarn::sheetgen {
 
 namespace {
 
+static_assert(static_cast<int>(quarn::ink::MarkKind::RedTick) == kRedTick &&
+                  static_cast<int>(quarn::ink::MarkKind::RedCircle) == kRedCircle &&
+                  static_cast<int>(quarn::ink::MarkKind::BlueInk) == kBlueInk &&
+                  static_cast<int>(quarn::ink::MarkKind::Smudge) == kSmudge,
+              "ink kinds of the truth follow the ink-mark library");
+
+constexpr int kInkInset = 2;  // pixels between a cell's border and the ink drawn into it
+
 // Names for the QR text; all have GB2312 forms, which the code reader converts to.
 const char* const kNames[] = {"张伟", "王芳", "李娜", "刘洋", "陈静", "杨帆", "赵磊", "黄敏"};
 
-PencilMark solid_mark(Rng& rng, const Box& box) {
+// One student uses one pencil: its graphite level is drawn once per paper and each mark varies
+// a little around it.
+constexpr double kPencilVariation = 10;
+constexpr double kDarkestPencil = 45;
+constexpr double kLightestPencil = 105;
+
+PencilMark solid_mark(Rng& rng, const Box& box, double pencil) {
     PencilMark m;
     m.box = box;
     m.state = kFilled;
-    m.gray = rng.uniform(35, 115);
+    m.gray = pencil + rng.uniform(-kPencilVariation, kPencilVariation);
     m.coverage = rng.uniform(0.7, 1.1);
     m.seed = rng.fork();
     return m;
@@ -33,13 +51,18 @@ PencilMark stray_mark(Rng& rng, const Box& box, MarkState state) {
 }
 
 // Fills the options given by `filled` and sometimes leaves faint or erased marks in the others.
+// A question left blank gets no stray mark: a lone faint mark is what the reader takes for the
+// answer of an otherwise empty question, so its truth would be ambiguous.
 std::vector<int> mark_bubbles(Rng& rng, const std::vector<Bubble>& bubbles, const std::vector<bool>& filled,
-                              const FillOptions& options, PageFilling& page) {
+                              double pencil, const FillOptions& options, PageFilling& page) {
     std::vector<int> states(bubbles.size(), kEmpty);
+    const bool answered = std::find(filled.begin(), filled.end(), true) != filled.end();
     for (size_t i = 0; i < bubbles.size(); ++i) {
         if (filled[i]) {
             states[i] = kFilled;
-            page.pencil.push_back(solid_mark(rng, bubbles[i].box));
+            page.pencil.push_back(solid_mark(rng, bubbles[i].box, pencil));
+        } else if (!answered) {
+            continue;
         } else if (rng.chance(options.faintRate)) {
             states[i] = kFaint;
             page.pencil.push_back(stray_mark(rng, bubbles[i].box, kFaint));
@@ -60,7 +83,8 @@ std::vector<bool> pick(Rng& rng, size_t n, int count) {
     return chosen;
 }
 
-void fill_student_number(Rng& rng, const PageDesign& pd, const FillOptions& options, PaperTruth& truth, PageFilling& page) {
+void fill_student_number(Rng& rng, const PageDesign& pd, double pencil, const FillOptions& options, PaperTruth& truth,
+                         PageFilling& page) {
     for (const auto& column : pd.studentColumns) {
         if (rng.chance(options.blankColumnRate)) {
             truth.studentNumber += ' ';
@@ -68,7 +92,7 @@ void fill_student_number(Rng& rng, const PageDesign& pd, const FillOptions& opti
         }
         const int digit = rng.uniform_int(0, static_cast<int>(column.size()) - 1);
         truth.studentNumber += column[static_cast<size_t>(digit)].label;
-        page.pencil.push_back(solid_mark(rng, column[static_cast<size_t>(digit)].box));
+        page.pencil.push_back(solid_mark(rng, column[static_cast<size_t>(digit)].box, pencil));
     }
 }
 
@@ -81,7 +105,7 @@ std::vector<InkMark> other_ink(Rng& rng, const ScoreBoxDesign& s, const std::vec
     const int kind = kinds[rng.uniform_int(0, 2)];
     t.otherInkCells.push_back(cell);
     t.otherInkKinds.push_back(kind);
-    ink.push_back(InkMark{Box{s.box.x + cellW * cell, s.box.y, cellW, s.box.h}, kind, rng.fork()});
+    ink.push_back(InkMark{Box{s.box.x + cellW * cell, s.box.y, cellW, s.box.h}, kind, -1, rng.fork()});
     return ink;
 }
 
@@ -92,7 +116,9 @@ ScoreTruth mark_score(Rng& rng, const ScoreBoxDesign& s, const FillOptions& opti
     auto red = [&](int cell) {
         t.markedCells.push_back(cell);
         const int kind = rng.uniform_int(kRedTick, kRedCircle);
-        page.ink.push_back(InkMark{Box{s.box.x + cellW * cell, s.box.y, cellW, s.box.h}, kind, rng.fork()});
+        const double value = s.cells[static_cast<size_t>(cell)];
+        const int digit = value >= 0 && value == static_cast<int>(value) ? static_cast<int>(value) % 10 : -1;
+        page.ink.push_back(InkMark{Box{s.box.x + cellW * cell, s.box.y, cellW, s.box.h}, kind, digit, rng.fork()});
     };
     if (!rng.chance(options.unscoredRate)) {
         if (s.scoreType == 2) {
@@ -140,14 +166,16 @@ PaperFilling plan_filling(const SheetDesign& design, const TemplateModel& model,
     PaperTruth& truth = filling.truth;
     truth.paper = paperNumber;
     truth.seed = seed;
+    truth.scoreInkDrawn = true;
+    const double pencil = rng.uniform(kDarkestPencil, kLightestPencil);
     for (const PageDesign& pd : design.pages) {
         PageFilling page;
         const preinfo::PaperTemplateInfo& tp = model.pages.at(static_cast<size_t>(pd.index));
-        if (!pd.studentColumns.empty()) fill_student_number(rng, pd, options, truth, page);
+        if (!pd.studentColumns.empty()) fill_student_number(rng, pd, pencil, options, truth, page);
         if (pd.hasAbsence) {
             truth.absent = rng.chance(options.absentRate);
             if (truth.absent) {
-                PencilMark m = solid_mark(rng, pd.absence);
+                PencilMark m = solid_mark(rng, pd.absence, pencil);
                 m.rectangular = true;
                 m.coverage = rng.uniform(0.75, 0.95);
                 page.pencil.push_back(m);
@@ -176,7 +204,7 @@ PaperFilling plan_filling(const SheetDesign& design, const TemplateModel& model,
                 count = 0;
             }
             const std::vector<bool> filled = pick(rng, cd.options.size(), count);
-            ct.states = mark_bubbles(rng, cd.options, filled, options, page);
+            ct.states = mark_bubbles(rng, cd.options, filled, pencil, options, page);
             for (size_t o = 0; o < filled.size(); ++o) {
                 if (filled[o]) ct.marked += cd.options[o].label;
             }
@@ -194,7 +222,7 @@ PaperFilling plan_filling(const SheetDesign& design, const TemplateModel& model,
                 ot.nID = nID;
                 ot.numbers = sub.numbers;
                 const std::vector<bool> chosen = pick(rng, sub.chooseBubbles.size(), sub.select);
-                ot.states = mark_bubbles(rng, sub.chooseBubbles, chosen, options, page);
+                ot.states = mark_bubbles(rng, sub.chooseBubbles, chosen, pencil, options, page);
                 for (size_t i = 0; i < chosen.size(); ++i) {
                     if (chosen[i]) ot.chosen.push_back(static_cast<int>(i));
                 }
@@ -219,8 +247,26 @@ cv::Mat draw_filled_page(const SheetDesign& design, const cv::Mat& templatePage,
     if (page.hasBarcode) draw_code128(img, pd.barcode, filling.truth.barcode);
     if (page.hasQrcode) draw_qrcode(img, pd.qrcode, filling.truth.qrcode);
     for (const PencilMark& m : page.pencil) draw_pencil_mark(img, m);
-    // Score-cell ink is drawn by the ink-mark library once it is linked; until then the truth says
-    // scoreInkDrawn = false.
+    if (!page.ink.empty()) {
+        // The ink drawing works on colour; a gray sheet gets the gray of the ink.
+        cv::Mat colour = img;
+        if (img.channels() == 1) cv::cvtColor(img, colour, cv::COLOR_GRAY2BGR);
+        for (const InkMark& m : page.ink) {
+            const cv::Rect cell = to_rect(m.cell);
+            // Keep the ink off the cell's printed borders.
+            const cv::Rect inner(cell.x + kInkInset, cell.y + kInkInset, cell.width - 2 * kInkInset, cell.height - 2 * kInkInset);
+            if (inner.width <= 4 || inner.height <= 4) continue;
+            if (m.kind == kRedDigit && m.digit >= 0) {
+                quarn::ink::DigitParams digit;
+                digit.pen = quarn::ink::vary_pen(quarn::ink::red_pen(), m.seed);
+                digit.digit = m.digit;
+                quarn::ink::draw_digit(colour, inner, m.seed, digit);
+            } else {
+                quarn::ink::draw_mark(colour, inner, static_cast<quarn::ink::MarkKind>(m.kind), m.seed);
+            }
+        }
+        if (img.channels() == 1) cv::cvtColor(colour, img, cv::COLOR_BGR2GRAY);
+    }
     return img;
 }
 

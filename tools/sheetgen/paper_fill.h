@@ -19,6 +19,7 @@ namespace quarn::sheetgen {
 struct InkMark {
     Box cell;
     int kind = kRedTick;  // InkKind
+    int digit = -1;       // a red digit writes the cell's score (its last digit); -1 any digit
     uint64_t seed = 0;
 };
 

@@ -50,7 +50,7 @@ struct PaperTruth {
     std::vector<ChoiceTruth> choices;
     std::vector<ScoreTruth> scores;
     std::vector<OptionalTruth> optional;
-    bool scoreInkDrawn = false;  // false while score-cell handwriting is not drawn
+    bool scoreInkDrawn = false;  // the score-cell ink of the truth is drawn on the pages
 };
 
 // Why a scan is in the batch.

@@ -25,7 +25,7 @@ SheetGenerator::SheetGenerator(const SheetLayout& layout) : design_(build_design
 
 std::vector<uchar> SheetGenerator::template_png(int page) const {
     std::vector<uchar> png;
-    cv::imencode(".png", template_image(page), png);
+    cv::imencode(".png", template_image(page), png, {cv::IMWRITE_PNG_COMPRESSION, 6});
     return png;
 }
 

@@ -12,9 +12,10 @@ const char kUsage[] =
     "usage: sheetgen --out FOLDER [options]\n"
     "\n"
     "Writes a batch of synthetic answer-sheet scans, deterministically from a seed:\n"
-    "  FOLDER/template/sheet.json   sheet template (pageName relative to its folder)\n"
-    "  FOLDER/template/pageN.png    template page images\n"
-    "  FOLDER/scans/PPPPP_K.jpg     scans: paper PPPPP, K-th image of the batch's paper\n"
+    "  FOLDER/template.json         sheet template (pageName relative to FOLDER)\n"
+    "  FOLDER/pageN.png             template page images\n"
+    "  FOLDER/scans/PPPPP_K.jpg     scans: paper PPPPP, K-th image of the paper; the names\n"
+    "                               sort in batch order\n"
     "  FOLDER/scans.txt             scan paths relative to FOLDER, in batch order\n"
     "  FOLDER/truth.json            per scan: paper, template page, orientation code, transform;\n"
     "                               per paper: the expected reading of every item\n"
@@ -30,6 +31,8 @@ const char kUsage[] =
     "  --clean           no scanner distortion (upright, scale 1, no blur or noise)\n"
     "  --upright         no quarter turns\n"
     "  --no-shuffle      keep each paper's pages in template order\n"
+    "  --jpeg-quality LO-HI  range of JPEG qualities (default 50-95)\n"
+    "  --noise SIGMA     largest gray noise sigma (default 6)\n"
     "  --bad-cases       add four papers with a blank page, a page of another sheet,\n"
     "                    a truncated JPEG and a zero-byte file\n"
     "  --help            this text\n";
@@ -40,6 +43,16 @@ bool parse_int(const char* text, long long& value) {
     return end != text && *end == '\0';
 }
 
+// "LO-HI" with 1 <= LO <= HI <= 100.
+bool parse_range(const char* text, int& lo, int& hi) {
+    int a = 0, b = 0;
+    char tail = 0;
+    if (std::sscanf(text, "%d-%d%c", &a, &b, &tail) != 2 || a < 1 || b > 100 || a > b) return false;
+    lo = a;
+    hi = b;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +61,10 @@ int main(int argc, char** argv) {
     bool marks = false;
     bool gray = false;
     long long dpi = 0;
+    bool clean = false;
+    bool upright = false;
+    int qualityLo = 0, qualityHi = 0;
+    long long noise = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -68,12 +85,17 @@ int main(int argc, char** argv) {
         } else if (arg == "--dpi" && hasValue && parse_int(argv[i + 1], n) && n >= 50 && n <= 600) {
             dpi = n;
             ++i;
+        } else if (arg == "--jpeg-quality" && hasValue && parse_range(argv[i + 1], qualityLo, qualityHi)) {
+            ++i;
+        } else if (arg == "--noise" && hasValue && parse_int(argv[i + 1], n) && n >= 0 && n <= 50) {
+            noise = n;
+            ++i;
         } else if (arg == "--gray") {
             gray = true;
         } else if (arg == "--clean") {
-            options.scan = ScanOptions::clean();
+            clean = true;
         } else if (arg == "--upright") {
-            options.scan.quarterTurns = false;
+            upright = true;
         } else if (arg == "--no-shuffle") {
             options.shufflePages = false;
         } else if (arg == "--bad-cases") {
@@ -90,6 +112,13 @@ int main(int argc, char** argv) {
     options.layout = marks ? printed_mark_layout(!gray) : standard_layout();
     options.layout.colour = !gray;
     if (dpi > 0) options.layout.dpi = static_cast<int>(dpi);
+    if (clean) options.scan = ScanOptions::clean();
+    if (upright) options.scan.quarterTurns = false;
+    if (qualityLo > 0) {
+        options.scan.minJpegQuality = qualityLo;
+        options.scan.maxJpegQuality = qualityHi;
+    }
+    if (noise >= 0) options.scan.maxNoiseSigma = static_cast<double>(noise);
     options.scan.colour = !gray;
     BatchFiles files;
     std::string error;

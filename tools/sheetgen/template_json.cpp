@@ -13,6 +13,17 @@ namespace {
 
 using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 
+void put_int(Writer& w, const char* key, int v) {
+    w.Key(key);
+    w.Int(v);
+}
+
+void put_string(Writer& w, const char* key, const std::string& v) {
+    w.Key(key);
+    w.String(v.c_str(), static_cast<rapidjson::SizeType>(v.size()));
+}
+
+
 // Writes boxes in document coordinates: unchanged for ordinary sheets; halved, and after the
 // anchors shifted by the anchor offset, for half-scale sheets.
 class BoxWriter {
@@ -92,16 +103,13 @@ void write_score_box(Writer& w, BoxWriter& bw, const ScoreBoxDesign& s) {
     if (!s.present) return;
     w.Key("scorebox");
     w.StartObject();
-    w.Key("type");
-    w.Int(s.scoreType);
+    put_int(w, "type", s.scoreType);
     w.Key("maxscore");
     bw.number(s.maxscore);
     if (s.scoreType != 3) {
-        w.Key("limit");
-        w.Int(s.limit);
+        put_int(w, "limit", s.limit);
     }
-    w.Key("point");
-    w.Int(s.halfPoint ? 1 : 2);
+    put_int(w, "point", s.halfPoint ? 1 : 2);
     if (s.scoreType == 3) {
         w.Key("Score");
         w.StartArray();
@@ -117,33 +125,24 @@ void write_questions(Writer& w, BoxWriter& bw, const PageDesign& page) {
     w.StartArray();
     for (const ChoiceDesign& q : page.choices) {
         w.StartObject();
-        w.Key("type");
-        w.Int(q.multi ? kChoiceMulti : kChoiceSingle);
-        w.Key("id");
-        w.String(std::to_string(q.number).c_str());
+        put_int(w, "type", q.multi ? kChoiceMulti : kChoiceSingle);
+        put_string(w, "id", std::to_string(q.number));
         write_bubbles(w, bw, "opt", q.options, false);
         w.EndObject();
     }
     for (const SubjectiveDesign& sub : page.subjective) {
         w.StartObject();
-        w.Key("type");
-        w.Int(sub.type);
-        w.Key("marktype");
-        w.Int(0);
-        w.Key("id");
-        w.String(join_numbers(sub.numbers, ",").c_str());
+        put_int(w, "type", sub.type);
+        put_int(w, "marktype", 0);
+        put_string(w, "id", join_numbers(sub.numbers, ","));
         if (sub.multiPart) {
-            w.Key("smallQtNo");
-            w.Int(0);
+            put_int(w, "smallQtNo", 0);
         }
         if (sub.type == kOptional) {
-            w.Key("select");
-            w.Int(sub.select);
-            w.Key("total");
-            w.Int(static_cast<int>(sub.numbers.size()));
+            put_int(w, "select", sub.select);
+            put_int(w, "total", static_cast<int>(sub.numbers.size()));
             if (!sub.editor.empty()) {
-                w.Key("editorId");
-                w.String(sub.editor.c_str());
+                put_string(w, "editorId", sub.editor);
             }
             write_bubbles(w, bw, "selectqts", sub.chooseBubbles, false);
         }
@@ -159,16 +158,12 @@ void write_page(Writer& w, const SheetDesign& design, const PageDesign& page, co
     const bool half = design.half_scale();
     BoxWriter bw(w, half);
     w.StartObject();
-    w.Key("pageNo");
-    w.Int(page.index + 1);
-    w.Key("pageName");
-    w.String(name.c_str());
+    put_int(w, "pageNo", page.index + 1);
+    put_string(w, "pageName", name);
     w.Key("imge");
     w.StartObject();
-    w.Key("width");
-    w.Int(half ? page.width / 2 : page.width);
-    w.Key("height");
-    w.Int(half ? page.height / 2 : page.height);
+    put_int(w, "width", half ? page.width / 2 : page.width);
+    put_int(w, "height", half ? page.height / 2 : page.height);
     w.EndObject();
     w.Key("locCross");
     w.StartArray();
@@ -179,8 +174,7 @@ void write_page(Writer& w, const SheetDesign& design, const PageDesign& page, co
         bw.number(c.cx);
         w.Key("y");
         bw.number(c.cy);
-        w.Key("sign");
-        w.Int(c.sign);
+        put_int(w, "sign", c.sign);
         w.EndObject();
     }
     w.EndArray();
@@ -236,8 +230,7 @@ std::string template_json(const SheetDesign& design, const std::vector<std::stri
     Writer w(buffer);
     w.SetIndent(' ', 1);
     w.StartObject();
-    w.Key("isAllSubjectCard");
-    w.Int(0);
+    put_int(w, "isAllSubjectCard", 0);
     w.Key("pages");
     w.StartArray();
     for (const PageDesign& page : design.pages) {

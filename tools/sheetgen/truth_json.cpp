@@ -9,6 +9,27 @@ namespace {
 
 using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 
+void put_int(Writer& w, const char* key, int v) {
+    w.Key(key);
+    w.Int(v);
+}
+
+void put_bool(Writer& w, const char* key, bool v) {
+    w.Key(key);
+    w.Bool(v);
+}
+
+void put_double(Writer& w, const char* key, double v) {
+    w.Key(key);
+    w.Double(v);
+}
+
+void put_string(Writer& w, const char* key, const std::string& v) {
+    w.Key(key);
+    w.String(v.c_str(), static_cast<rapidjson::SizeType>(v.size()));
+}
+
+
 void ints(Writer& w, const char* key, const std::vector<int>& values) {
     w.Key(key);
     w.StartArray();
@@ -27,59 +48,40 @@ void matrix(Writer& w, const char* key, const double* m) {
 
 void write_scan(Writer& w, const ScanTruth& s) {
     w.StartObject();
-    w.Key("file");
-    w.String(s.file.c_str());
-    w.Key("paper");
-    w.Int(s.paper);
+    put_string(w, "file", s.file);
+    put_int(w, "paper", s.paper);
     w.Key("case");
     w.String(scan_case_name(s.kind));
-    w.Key("templatePage");
-    w.Int(s.templatePage);
-    w.Key("orientation");
-    w.Int(s.orientation);
+    put_int(w, "templatePage", s.templatePage);
+    put_int(w, "orientation", s.orientation);
     matrix(w, "scanToTemplate", s.scanToTemplate);
     matrix(w, "templateToScan", s.templateToScan);
-    w.Key("rotationDeg");
-    w.Double(s.rotationDeg);
-    w.Key("scale");
-    w.Double(s.scale);
-    w.Key("blurSigma");
-    w.Double(s.blurSigma);
-    w.Key("noiseSigma");
-    w.Double(s.noiseSigma);
-    w.Key("jpegQuality");
-    w.Int(s.jpegQuality);
+    put_double(w, "rotationDeg", s.rotationDeg);
+    put_double(w, "scale", s.scale);
+    put_double(w, "blurSigma", s.blurSigma);
+    put_double(w, "noiseSigma", s.noiseSigma);
+    put_int(w, "jpegQuality", s.jpegQuality);
     w.EndObject();
 }
 
 void write_paper(Writer& w, const PaperTruth& p) {
     w.StartObject();
-    w.Key("paper");
-    w.Int(p.paper);
+    put_int(w, "paper", p.paper);
     w.Key("seed");
     w.Uint64(p.seed);
-    w.Key("studentNumber");
-    w.String(p.studentNumber.c_str());
-    w.Key("absent");
-    w.Bool(p.absent);
-    w.Key("barcode");
-    w.String(p.barcode.c_str());
-    w.Key("qrcode");
-    w.String(p.qrcode.c_str());
+    put_string(w, "studentNumber", p.studentNumber);
+    put_bool(w, "absent", p.absent);
+    put_string(w, "barcode", p.barcode);
+    put_string(w, "qrcode", p.qrcode);
     w.Key("choices");
     w.StartArray();
     for (const ChoiceTruth& c : p.choices) {
         w.StartObject();
-        w.Key("page");
-        w.Int(c.page);
-        w.Key("nID");
-        w.Int(c.nID);
-        w.Key("question");
-        w.Int(c.number);
-        w.Key("multi");
-        w.Bool(c.multi);
-        w.Key("marked");
-        w.String(c.marked.c_str());
+        put_int(w, "page", c.page);
+        put_int(w, "nID", c.nID);
+        put_int(w, "question", c.number);
+        put_bool(w, "multi", c.multi);
+        put_string(w, "marked", c.marked);
         ints(w, "states", c.states);
         w.EndObject();
     }
@@ -88,14 +90,11 @@ void write_paper(Writer& w, const PaperTruth& p) {
     w.StartArray();
     for (const ScoreTruth& s : p.scores) {
         w.StartObject();
-        w.Key("page");
-        w.Int(s.page);
-        w.Key("nID");
-        w.Int(s.nID);
+        put_int(w, "page", s.page);
+        put_int(w, "nID", s.nID);
         ints(w, "questions", s.numbers);
         ints(w, "markedCells", s.markedCells);
-        w.Key("score");
-        w.Double(s.score);
+        put_double(w, "score", s.score);
         ints(w, "otherInkCells", s.otherInkCells);
         ints(w, "otherInkKinds", s.otherInkKinds);
         w.EndObject();
@@ -105,18 +104,15 @@ void write_paper(Writer& w, const PaperTruth& p) {
     w.StartArray();
     for (const OptionalTruth& o : p.optional) {
         w.StartObject();
-        w.Key("page");
-        w.Int(o.page);
-        w.Key("nID");
-        w.Int(o.nID);
+        put_int(w, "page", o.page);
+        put_int(w, "nID", o.nID);
         ints(w, "questions", o.numbers);
         ints(w, "chosen", o.chosen);
         ints(w, "states", o.states);
         w.EndObject();
     }
     w.EndArray();
-    w.Key("scoreInkDrawn");
-    w.Bool(p.scoreInkDrawn);
+    put_bool(w, "scoreInkDrawn", p.scoreInkDrawn);
     w.EndObject();
 }
 
@@ -139,10 +135,8 @@ std::string truth_json(const BatchTruth& truth) {
     w.StartObject();
     w.Key("seed");
     w.Uint64(truth.seed);
-    w.Key("cardType");
-    w.Int(truth.cardType);
-    w.Key("template");
-    w.String(truth.templateJson.c_str());
+    put_int(w, "cardType", truth.cardType);
+    put_string(w, "template", truth.templateJson);
     w.Key("templateImages");
     w.StartArray();
     for (const std::string& s : truth.templateImages) w.String(s.c_str());
