@@ -7,8 +7,8 @@ exactly as the score reader cuts and enlarges them (see that program for the cla
     build/bin/write_score_crops model DATA/val 200000 1000 0.3    # held out: seeds 200000..200999
     /usr/bin/python3 tools/score_model/train_score_net.py DATA model/frozen_graph.pb \
         --fixture tests/data/score_net
-Seed: torch and numpy start from SEED below; the run is repeatable on one machine (threaded CPU
-kernels may differ in the last bits elsewhere).
+Seed: torch and numpy start from SEED below (the crops themselves come from the box seeds
+above); threaded CPU kernels may still make two runs differ in the last bits.
 Classes: 0 blank, 1 blue or black ink, 2 smudge, 3 red mark, 4 red blot. The score reader
 takes class 3 as marked, class 0 as not, retries class 1 (second 3) on a contrast-stretched crop
 and accepts class 4 only when unsure, second 3 and the red ink is a stroke, not a blot.
