@@ -201,8 +201,8 @@ void fill_darkest_core(const Opt* o, State* st, int n) {
 std::vector<bool> ChoiceAnalysis::classify_question(const AnalyseResult& result, const std::vector<int>& ids,
                                                     bool multi) {
     const int n = std::min(kMaxOptions, static_cast<int>(ids.size()));
-    Opt o[kMaxOptions];
-    State st[kMaxOptions];
+    Opt o[kMaxOptions] = {};
+    State st[kMaxOptions] = {};
     for (int i = 0; i < n; ++i) {
         const AnalyseResult::itemResult& r = result.arrItems[ids[i]];
         o[i] = Opt{double(r.nDark), double(r.nLight), double(r.nDarkest), double(r.nEdge),

@@ -3,6 +3,8 @@
 #include <exception>
 #include <stdexcept>
 
+// Result::text() in UTF-8 (zxing-cpp 1.4 returns a wide string without it).
+#define ZX_USE_UTF8 1
 #include <ZXing/DecodeHints.h>
 #include <ZXing/ReadBarcode.h>
 #include <opencv2/imgproc.hpp>
@@ -68,7 +70,7 @@ std::string decode_by_zxing(const cv::Mat& region, int hint) {
         const ZXing::Result result = ZXing::ReadBarcode(source->view(), hints);
         if (!result.isValid())
             return text;
-        const std::string utf8 = result.utf8();
+        const std::string utf8 = result.text();
         std::string converted;
         if (quarn::code_text_to_gb2312(utf8.data(), utf8.size(), converted))
             text = converted;

@@ -7,6 +7,7 @@
 
 #include "common/logger.h"
 #include "registration/feature_detector.h"
+#include "registration/fixed_rng.h"
 #include "registration/gms_filter.h"
 #include "registration/page_matcher.h"
 
@@ -61,6 +62,7 @@ int CPageMatcher::template_full_feature_mathch(const cv::Mat& img, unsigned int 
 
     std::vector<cv::DMatch> matches;
     if (descriptorTp.rows > 0 && descriptor.rows > 0) {
+        const quarn::FixedRngScope fixedRng;
         quarn::create_feature_matcher()->match(descriptor, descriptorTp, matches);
     }
     std::vector<cv::DMatch> vecMatchesGMS;

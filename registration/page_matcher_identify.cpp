@@ -9,6 +9,7 @@
 
 #include "common/logger.h"
 #include "registration/affine2d_estimator.h"
+#include "registration/fixed_rng.h"
 #include "registration/page_matcher.h"
 
 namespace {
@@ -137,6 +138,8 @@ int CPageMatcher::check_image_size(const cv::Mat& img, const preinfo::PaperTempl
 
 int CPageMatcher::identifi_with_angle(const cv::Mat& gray, int page, int code,
                                       analysis::MatchResult& out, bool full) {
+    // The anchor areas are matched on this thread; the same scan must give the same pairs.
+    const quarn::FixedRngScope fixedRng;
     try {
         out.mathed = false;
         const preinfo::PaperTemplateInfo tp = vecTpPages.at(page);

@@ -57,6 +57,8 @@ std::vector<Case> cases() {
         {"MalformedFile", CARD_RERUN_COLOUR, {}, -100, 0, {}, Source::Raw, "{\"pages\": [ {"},
         {"RootIsAnArray", CARD_MARKS_COLOUR, {}, -100, 0, {}, Source::Raw, "[{\"pages\": []}]"},
         {"DeeplyNested", CARD_MARKS_COLOUR, {}, -100, 0, {}, Source::Raw, deeply_nested_array(1000000)},
+        {"DeeplyNestedPage", CARD_MARKS_COLOUR, {}, -101, 0, {}, Source::Raw,
+         "{\"pages\": " + deeply_nested_array(1000000) + "}"},
         {"PageNotAnObject", CARD_RERUN_COLOUR, {{"/pages/1", "5"}}, -101, 1},
         {"PageNumberIsText", CARD_RERUN_COLOUR, {{"/pages/1/pageNo", "\"2\""}}, -102, 1},
         {"PageNumberMissing", CARD_RERUN_COLOUR, {{"/pages/0/pageNo", nullptr}}, -102, 0},

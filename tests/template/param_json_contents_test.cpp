@@ -282,6 +282,34 @@ TEST(ParamJson, WithoutRecordMapReadsTheSame) {
     EXPECT_EQ(scoring.size(), 12u);
 }
 
+TEST(ParamJson, CutCounterNotStartedAndChoiceWithoutValidBubbles) {
+    quarn_test::TempFolder folder;
+    rapidjson::Document doc = quarn_test::full_document();
+    auto& alloc = doc.GetAllocator();
+    // The first cut question of the document numbers itself from the counter, which is still 0.
+    doc["pages"][0]["questions"][2].AddMember("smallQtNo", 2, alloc);
+    rapidjson::Value noBox(rapidjson::kArrayType);
+    noBox.PushBack(rapidjson::Value(rapidjson::kObjectType).Move(), alloc);
+    doc["pages"][1]["questions"][4]["opt"] = noBox;
+    const std::string path = folder.write("sheet.json", quarn_test::to_text(doc));
+
+    const ParamResult r = quarn_test::read_template(CARD_MARKS_COLOUR, path);
+    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.pages.size(), 2u);
+    const preinfo::BoxInfo& first = r.pages[0].vecBoxInfo[0];
+    EXPECT_TRUE(first.isCut);
+    EXPECT_EQ(first.partIndex, 0);
+    EXPECT_EQ(r.qtNums.at(first.nID + 1).count, 3);
+    EXPECT_EQ(r.pages[0].vecBoxInfo[1].partIndex, 1);  // "smallQtNo" 0 of other numbers restarts
+
+    const preinfo::_QuestionChoice& choice = r.pages[1].vec_QuestionChoice[0];
+    ASSERT_EQ(choice.vecOptions.size(), 1u);
+    EXPECT_DOUBLE_EQ(choice.box.centerx, 50000);
+    EXPECT_DOUBLE_EQ(choice.box.centery, 50000);
+    EXPECT_DOUBLE_EQ(choice.box.width, -100000);
+    EXPECT_DOUBLE_EQ(choice.box.height, -100000);
+}
+
 TEST(ParamJson, VersionIsOneZeroOne) { EXPECT_STREQ(api_get_version(), "1.0.1"); }
 
 }  // namespace

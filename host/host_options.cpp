@@ -1,0 +1,98 @@
+#include "host/host_options.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <map>
+
+namespace quarnhost {
+namespace {
+
+bool parse_int(const std::string& text, int& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+std::string parse_options(int argc, const char* const* argv, HostOptions& options) {
+    // Options that take a value, and where the value goes.
+    const std::map<std::string, std::string*> textOptions = {
+        {"--template", &options.templatePath},
+        {"--out", &options.outDir},
+        {"--batch", &options.batchName},
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return {};
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto text = textOptions.find(arg);
+        const bool isCardType = arg == "--card-type";
+        if (text != textOptions.end() || isCardType) {
+            if (i + 1 >= argc) return arg + " needs a value";
+            const std::string value = argv[++i];
+            if (!isCardType) {
+                *text->second = value;
+            } else if (!parse_int(value, options.cardType)) {
+                return "--card-type needs an integer, not \"" + value + "\"";
+            } else {
+                options.cardTypeGiven = true;
+            }
+        } else if (arg == "--verbose") {
+            options.verbose = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option " + arg;
+        } else {
+            options.inputs.push_back(arg);
+        }
+    }
+    if (options.templatePath.empty()) return "--template is required";
+    if (!options.cardTypeGiven) return "--card-type is required";
+    if (options.wants_batch()) {
+        if (options.outDir.empty()) return "a batch needs --out";
+        if (options.batchName.empty()) return "a batch needs --batch";
+        if (options.inputs.empty()) return "a batch needs at least one image file or folder";
+    }
+    return {};
+}
+
+std::string usage_text(const std::string& program) {
+    return "usage: " + program +
+           " --template SHEET.json --card-type N [--out DIR --batch NAME [--verbose] IMAGE_OR_FOLDER...]\n"
+           "\n"
+           "Reads the sheet template with api_param_json. Without a batch it prints what the reader\n"
+           "understood: its pages (size, image, item counts), optional-question groups and score boxes.\n"
+           "With --out, --batch and images it runs api_processing_images on them: every run of as many\n"
+           "scans as the template has pages is one paper, its pages in any order and orientation.\n"
+           "Standard output then carries one JSON line per paper with every field of its record;\n"
+           "standard error shows the progress (papers done, pages per second) and the outcome.\n"
+           "\n"
+           "  --template FILE   sheet-template JSON document\n"
+           "  --card-type N     5 or 9: printed-mark sheets (coordinates doubled);\n"
+           "                    6 or 10: page images named relative to the template's folder;\n"
+           "                    5 and 6 read the scans in colour (score boxes need it), 9 and 10 in gray\n"
+           "  --out DIR         save path: DIR/YYYYMMDD/NAME/ gets one folder per paper (00001, ...) with\n"
+           "                    the page images img_N.jpg and the cut answer areas, and \"error\" with\n"
+           "                    the scans of papers whose pages did not all register\n"
+           "  --batch NAME      batch name: names the batch folder and the log file\n"
+           "                    log_dll/YYYYMMDD/NAME.log beside this program (NAME_1.log, ... when taken)\n"
+           "  --verbose         the library's log lines on standard error as well\n"
+           "  IMAGE_OR_FOLDER   scan files, or folders whose .jpg/.jpeg/.png/.tif/.tiff/.bmp files are\n"
+           "                    taken in name order\n"
+           "  -h, --help        this text\n"
+           "\n"
+           "Exit status: 0 done; 1 the template could not be read; 2 command-line error;\n"
+           "3 api_processing_images returned a code; 4 it failed with an exception.\n";
+}
+
+}  // namespace quarnhost

@@ -1,0 +1,16 @@
+// The host program's account of a sheet template as the library read it.
+#pragma once
+
+#include <map>
+#include <ostream>
+#include <vector>
+
+#include "quarncore.h"
+
+namespace quarnhost {
+
+void print_template_report(std::ostream& out, const std::vector<preinfo::PaperTemplateInfo>& pages,
+                           const preinfo::SubjChiInfo& subjChi, const std::map<int, preinfo::SocringArea>& scoring,
+                           const std::map<int, preinfo::QtNumInfo>& qtNums);
+
+}  // namespace quarnhost

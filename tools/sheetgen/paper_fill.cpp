@@ -1,0 +1,273 @@
+#include "tools/sheetgen/paper_fill.h"
+
+#include <algorithm>
+
+#include <opencv2/imgproc.hpp>
+
+#include "tools/ink_marks/ink_marks.h"
+#include "tools/sheetgen/code_drawing.h"
+#include "tools/sheetgen/page_render.h"
+#include "tools/sheetgen/rng.h"
+
+namespace quarn::sheetgen {
+
+namespace {
+
+static_assert(static_cast<int>(quarn::ink::MarkKind::RedTick) == kRedTick &&
+                  static_cast<int>(quarn::ink::MarkKind::RedCircle) == kRedCircle &&
+                  static_cast<int>(quarn::ink::MarkKind::BlueInk) == kBlueInk &&
+                  static_cast<int>(quarn::ink::MarkKind::Smudge) == kSmudge,
+              "ink kinds of the truth follow the ink-mark library");
+
+constexpr int kInkInset = 2;  // pixels between a cell's border and the ink drawn into it
+
+// Names for the QR text; all have GB2312 forms, which the code reader converts to.
+const char* const kNames[] = {"张伟", "王芳", "李娜", "刘洋", "陈静", "杨帆", "赵磊", "黄敏"};
+
+// One student uses one pencil: its graphite level is drawn once per paper and each mark varies
+// a little around it.
+constexpr double kPencilVariation = 10;
+constexpr double kDarkestPencil = 45;
+constexpr double kLightestPencil = 105;
+
+PencilMark solid_mark(Rng& rng, const Box& box, double pencil) {
+    PencilMark m;
+    m.box = box;
+    m.state = kFilled;
+    m.gray = pencil + rng.uniform(-kPencilVariation, kPencilVariation);
+    m.coverage = rng.uniform(0.7, 1.1);
+    m.seed = rng.fork();
+    return m;
+}
+
+PencilMark stray_mark(Rng& rng, const Box& box, MarkState state) {
+    PencilMark m;
+    m.box = box;
+    m.state = state;
+    m.gray = state == kFaint ? rng.uniform(175, 205) : rng.uniform(205, 228);
+    m.coverage = state == kFaint ? rng.uniform(0.25, 0.6) : rng.uniform(0.8, 1.0);
+    m.seed = rng.fork();
+    return m;
+}
+
+// Fills the options given by `filled` and sometimes leaves faint or erased marks in the others.
+// A question left blank gets no stray mark: a lone faint mark is what the reader takes for the
+// answer of an otherwise empty question, so its truth would be ambiguous.
+std::vector<int> mark_bubbles(Rng& rng, const std::vector<Bubble>& bubbles, const std::vector<bool>& filled,
+                              double pencil, const FillOptions& options, PageFilling& page) {
+    std::vector<int> states(bubbles.size(), kEmpty);
+    const bool answered = std::find(filled.begin(), filled.end(), true) != filled.end();
+    for (size_t i = 0; i < bubbles.size(); ++i) {
+        if (filled[i]) {
+            states[i] = kFilled;
+            page.pencil.push_back(solid_mark(rng, bubbles[i].box, pencil));
+        } else if (!answered) {
+            continue;
+        } else if (rng.chance(options.faintRate)) {
+            states[i] = kFaint;
+            page.pencil.push_back(stray_mark(rng, bubbles[i].box, kFaint));
+        } else if (rng.chance(options.eraseRate)) {
+            states[i] = kErased;
+            page.pencil.push_back(stray_mark(rng, bubbles[i].box, kErased));
+        }
+    }
+    return states;
+}
+
+std::vector<bool> pick(Rng& rng, size_t n, int count) {
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<int>(i);
+    rng.shuffle(order);
+    std::vector<bool> chosen(n, false);
+    for (int i = 0; i < count && i < static_cast<int>(n); ++i) chosen[static_cast<size_t>(order[static_cast<size_t>(i)])] = true;
+    return chosen;
+}
+
+void fill_student_number(Rng& rng, const PageDesign& pd, double pencil, const FillOptions& options, PaperTruth& truth,
+                         PageFilling& page) {
+    for (const auto& column : pd.studentColumns) {
+        if (rng.chance(options.blankColumnRate)) {
+            truth.studentNumber += ' ';
+            continue;
+        }
+        const int digit = rng.uniform_int(0, static_cast<int>(column.size()) - 1);
+        truth.studentNumber += column[static_cast<size_t>(digit)].label;
+        page.pencil.push_back(solid_mark(rng, column[static_cast<size_t>(digit)].box, pencil));
+    }
+}
+
+std::vector<InkMark> other_ink(Rng& rng, const ScoreBoxDesign& s, const std::vector<int>& marked, ScoreTruth& t) {
+    std::vector<InkMark> ink;
+    const double cellW = s.box.w / static_cast<double>(s.cells.size());
+    const int cell = rng.uniform_int(0, static_cast<int>(s.cells.size()) - 1);
+    if (std::find(marked.begin(), marked.end(), cell) != marked.end()) return ink;
+    const int kinds[] = {kBlueInk, kBlackInk, kSmudge};
+    const int kind = kinds[rng.uniform_int(0, 2)];
+    t.otherInkCells.push_back(cell);
+    t.otherInkKinds.push_back(kind);
+    ink.push_back(InkMark{Box{s.box.x + cellW * cell, s.box.y, cellW, s.box.h}, kind, -1, rng.fork()});
+    return ink;
+}
+
+// Chooses the score the marker gives and the red marks that show it.
+ScoreTruth mark_score(Rng& rng, const ScoreBoxDesign& s, const FillOptions& options, PageFilling& page) {
+    ScoreTruth t;
+    const double cellW = s.box.w / static_cast<double>(s.cells.size());
+    auto red = [&](int cell) {
+        t.markedCells.push_back(cell);
+        const int kind = rng.uniform_int(kRedTick, kRedCircle);
+        const double value = s.cells[static_cast<size_t>(cell)];
+        const int digit = value >= 0 && value == static_cast<int>(value) ? static_cast<int>(value) % 10 : -1;
+        page.ink.push_back(InkMark{Box{s.box.x + cellW * cell, s.box.y, cellW, s.box.h}, kind, digit, rng.fork()});
+    };
+    if (!rng.chance(options.unscoredRate)) {
+        if (s.scoreType == 2) {
+            // Tens row: cells 1 .. limit/10 after the first separator; units row after the second.
+            const int tensCount = s.limit / 10;
+            const int tens = rng.uniform_int(0, tensCount);
+            const int units = rng.uniform_int(0, 9);
+            if (tens > 0) red(tens);
+            red(tensCount + 2 + units);
+            t.score = tens * 10 + units;
+        } else {
+            std::vector<int> scored;
+            for (size_t i = 0; i < s.cells.size(); ++i) {
+                if (s.cells[i] >= 0 && s.cells[i] != 0.5) scored.push_back(static_cast<int>(i));
+            }
+            if (scored.empty()) return t;
+            const int cell = scored[static_cast<size_t>(rng.uniform_int(0, static_cast<int>(scored.size()) - 1))];
+            red(cell);
+            t.score = s.cells[static_cast<size_t>(cell)];
+        }
+        if (s.halfPoint && t.score >= 0 && t.score + 0.5 <= s.maxscore && rng.chance(0.25)) {
+            red(static_cast<int>(s.cells.size()) - 1);
+            t.score += 0.5;
+        }
+        std::sort(t.markedCells.begin(), t.markedCells.end());
+    }
+    if (rng.chance(options.otherInkRate)) {
+        for (InkMark& m : other_ink(rng, s, t.markedCells, t)) page.ink.push_back(m);
+    }
+    return t;
+}
+
+std::string random_digits(Rng& rng, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>('0' + rng.uniform_int(0, 9));
+    return s;
+}
+
+}  // namespace
+
+PaperFilling plan_filling(const SheetDesign& design, const TemplateModel& model, uint64_t seed, int paperNumber,
+                          const FillOptions& options) {
+    Rng rng(seed);
+    PaperFilling filling;
+    PaperTruth& truth = filling.truth;
+    truth.paper = paperNumber;
+    truth.seed = seed;
+    truth.scoreInkDrawn = true;
+    const double pencil = rng.uniform(kDarkestPencil, kLightestPencil);
+    for (const PageDesign& pd : design.pages) {
+        PageFilling page;
+        const preinfo::PaperTemplateInfo& tp = model.pages.at(static_cast<size_t>(pd.index));
+        if (!pd.studentColumns.empty()) fill_student_number(rng, pd, pencil, options, truth, page);
+        if (pd.hasAbsence) {
+            truth.absent = rng.chance(options.absentRate);
+            if (truth.absent) {
+                PencilMark m = solid_mark(rng, pd.absence, pencil);
+                m.rectangular = true;
+                m.coverage = rng.uniform(0.75, 0.95);
+                page.pencil.push_back(m);
+            }
+        }
+        if (pd.hasBarcode) {
+            page.hasBarcode = true;
+            truth.barcode = "QN" + random_digits(rng, 10);
+        }
+        if (pd.hasQrcode) {
+            page.hasQrcode = true;
+            const std::string number = truth.studentNumber.empty() ? random_digits(rng, 8) : truth.studentNumber;
+            truth.qrcode = "考号:" + number + ";姓名:" + kNames[rng.uniform_int(0, 7)] + ";paper " + std::to_string(paperNumber);
+        }
+        for (size_t q = 0; q < pd.choices.size(); ++q) {
+            const ChoiceDesign& cd = pd.choices[q];
+            ChoiceTruth ct;
+            ct.page = pd.index;
+            ct.nID = tp.vec_QuestionChoice.at(q).nID;
+            ct.number = cd.number;
+            ct.multi = cd.multi;
+            int count = 1;
+            if (cd.multi) {
+                count = rng.uniform_int(1, std::min(3, static_cast<int>(cd.options.size())));
+            } else if (rng.chance(options.blankChoiceRate)) {
+                count = 0;
+            }
+            const std::vector<bool> filled = pick(rng, cd.options.size(), count);
+            ct.states = mark_bubbles(rng, cd.options, filled, pencil, options, page);
+            for (size_t o = 0; o < filled.size(); ++o) {
+                if (filled[o]) ct.marked += cd.options[o].label;
+            }
+            truth.choices.push_back(ct);
+        }
+        size_t boxIdx = 0, completionIdx = 0, optionalIdx = 0;
+        for (const SubjectiveDesign& sub : pd.subjective) {
+            int nID = -1;
+            if (sub.type == kAnswerArea) nID = tp.vecBoxInfo.at(boxIdx++).nID;
+            if (sub.type == kFillIn) nID = tp.vecQuestionCompletion.at(completionIdx++).nID;
+            if (sub.type == kOptional) {
+                nID = tp.vecSubjectiveChooseField.at(optionalIdx++).nID;
+                OptionalTruth ot;
+                ot.page = pd.index;
+                ot.nID = nID;
+                ot.numbers = sub.numbers;
+                const std::vector<bool> chosen = pick(rng, sub.chooseBubbles.size(), sub.select);
+                ot.states = mark_bubbles(rng, sub.chooseBubbles, chosen, pencil, options, page);
+                for (size_t i = 0; i < chosen.size(); ++i) {
+                    if (chosen[i]) ot.chosen.push_back(static_cast<int>(i));
+                }
+                truth.optional.push_back(ot);
+            }
+            if (!sub.score.present) continue;
+            ScoreTruth st = mark_score(rng, sub.score, options, page);
+            st.page = pd.index;
+            st.nID = nID;
+            st.numbers = sub.numbers;
+            truth.scores.push_back(st);
+        }
+        filling.pages.push_back(page);
+    }
+    return filling;
+}
+
+cv::Mat draw_filled_page(const SheetDesign& design, const cv::Mat& templatePage, int pageIndex, const PaperFilling& filling) {
+    cv::Mat img = templatePage.clone();
+    const PageDesign& pd = design.pages.at(static_cast<size_t>(pageIndex));
+    const PageFilling& page = filling.pages.at(static_cast<size_t>(pageIndex));
+    if (page.hasBarcode) draw_code128(img, pd.barcode, filling.truth.barcode);
+    if (page.hasQrcode) draw_qrcode(img, pd.qrcode, filling.truth.qrcode);
+    for (const PencilMark& m : page.pencil) draw_pencil_mark(img, m);
+    if (!page.ink.empty()) {
+        // The ink drawing works on colour; a gray sheet gets the gray of the ink.
+        cv::Mat colour = img;
+        if (img.channels() == 1) cv::cvtColor(img, colour, cv::COLOR_GRAY2BGR);
+        for (const InkMark& m : page.ink) {
+            const cv::Rect cell = to_rect(m.cell);
+            // Keep the ink off the cell's printed borders.
+            const cv::Rect inner(cell.x + kInkInset, cell.y + kInkInset, cell.width - 2 * kInkInset, cell.height - 2 * kInkInset);
+            if (inner.width <= 4 || inner.height <= 4) continue;
+            if (m.kind == kRedDigit && m.digit >= 0) {
+                quarn::ink::DigitParams digit;
+                digit.pen = quarn::ink::vary_pen(quarn::ink::red_pen(), m.seed);
+                digit.digit = m.digit;
+                quarn::ink::draw_digit(colour, inner, m.seed, digit);
+            } else {
+                quarn::ink::draw_mark(colour, inner, static_cast<quarn::ink::MarkKind>(m.kind), m.seed);
+            }
+        }
+        if (img.channels() == 1) cv::cvtColor(colour, img, cv::COLOR_BGR2GRAY);
+    }
+    return img;
+}
+
+}  // namespace quarn::sheetgen

@@ -1,0 +1,121 @@
+// A sheet layout resolved into template-page pixels: every item with its rectangle, its labels
+// and its question numbers. Rendering, the template JSON, the in-memory template pages and the
+// filling of papers all read this one description.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/sheetgen/sheet_layout.h"
+
+namespace quarn::sheetgen {
+
+// A rectangle by its left and top edges, in template-page pixels.
+struct Box {
+    double x = 0;
+    double y = 0;
+    double w = 0;
+    double h = 0;
+
+    double cx() const { return x + w / 2; }
+    double cy() const { return y + h / 2; }
+    double right() const { return x + w; }
+    double bottom() const { return y + h; }
+};
+
+struct Bubble {
+    Box box;
+    std::string label;  // option letter, digit or question number
+};
+
+// Cross mark: centre, arms as bits (1 up, 2 down, 4 left, 8 right), arm length and stroke width.
+struct CrossMark {
+    double cx = 0;
+    double cy = 0;
+    int sign = 15;
+    double arm = 0;
+    double stroke = 0;
+};
+
+struct ScoreBoxDesign {
+    bool present = false;
+    Box box;
+    int scoreType = 1;
+    int limit = -1;
+    bool halfPoint = false;
+    double maxscore = -1;
+    std::vector<std::string> listed;     // type 3 cell texts as written in the JSON
+    std::vector<double> cells;           // value of each cell, -1 for no score
+    std::vector<std::string> cellTexts;  // what is printed in each cell
+};
+
+struct ChoiceDesign {
+    int number = 0;
+    bool multi = false;
+    std::vector<Bubble> options;
+};
+
+// Question types of the template document.
+enum QuestionType { kChoiceSingle = 0, kAnswerArea = 1, kOptional = 2, kFillIn = 3, kChoiceMulti = 5 };
+
+// An answer area: subjective (type 1), fill-in (type 3) or optional group (type 2).
+struct SubjectiveDesign {
+    int type = kAnswerArea;
+    std::vector<int> numbers;
+    Box area;
+    bool multiPart = false;
+    ScoreBoxDesign score;
+    // Optional groups only.
+    int select = 0;
+    std::string editor;
+    std::vector<Bubble> chooseBubbles;
+};
+
+struct TextDesign {
+    double x = 0;  // left end of the baseline
+    double y = 0;
+    std::string text;
+    double scale = 0.5;  // Hershey font scale
+    int thickness = 1;
+    bool accent = false;  // printed in the sheet's accent colour
+};
+
+// A patterned anchor area: its box and the seed of its print.
+struct AnchorArea {
+    Box box;
+    uint64_t pattern = 0;
+};
+
+struct PageDesign {
+    int index = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<Box> anchors;  // anchor squares, or the five printed marks
+    std::vector<AnchorArea> anchorAreas;
+    std::vector<CrossMark> crosses;
+    bool hasBarcode = false;
+    Box barcode;
+    bool hasQrcode = false;
+    Box qrcode;
+    std::vector<std::vector<Bubble>> studentColumns;  // left to right, digits 0..9 downwards
+    bool hasAbsence = false;
+    Box absence;
+    std::vector<ChoiceDesign> choices;
+    std::vector<SubjectiveDesign> subjective;  // in document order, optional groups last
+    std::vector<TextDesign> texts;
+};
+
+struct SheetDesign {
+    SheetLayout layout;
+    int cardType = 6;
+    std::vector<PageDesign> pages;
+
+    bool half_scale() const { return (cardType & 1) != 0; }
+};
+
+SheetDesign build_design(const SheetLayout& layout);
+
+// Cell values of a score box (the rule the template reader applies) and the texts printed in them.
+void fill_score_cells(ScoreBoxDesign& score);
+
+}  // namespace quarn::sheetgen

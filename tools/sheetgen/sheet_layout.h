@@ -1,0 +1,92 @@
+// What a generated answer sheet holds: the description a test or the sheetgen program fills in.
+// Positions follow one fixed arrangement (header, codes and number field, choice block, answer
+// areas stacked below); the description chooses which items appear, how many, and their kinds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarn::sheetgen {
+
+// How scans of the sheet are registered.
+enum class Registration {
+    Anchors,       // anchor squares, anchor areas and cross marks; card types 6 (colour) and 10 (gray)
+    PrintedMarks,  // three top and two bottom printed marks; card types 5 (colour) and 9 (gray)
+};
+
+// A score box beside a subjective answer area.
+struct ScoreLayout {
+    int scoreType = 1;                // 1 whole scores 0..limit, 2 tens and units rows, 3 listed
+    int limit = 10;                   // highest whole score (types 1 and 2)
+    bool halfPoint = false;           // a last cell worth 0.5
+    double maxscore = 10;             // full marks
+    std::vector<std::string> listed;  // type 3: the cell texts, "" for a cell that is no score
+};
+
+// A subjective answer area (question type 1) or a fill-in area (type 3).
+struct SubjectiveLayout {
+    std::vector<int> numbers;  // question numbers
+    int type = 1;              // 1 answer area, 3 fill-in area
+    double heightMm = 50;
+    bool multiPart = false;  // one part of a question cut into several areas ("smallQtNo" 0)
+    bool scoreBox = true;
+    ScoreLayout score;
+};
+
+// A group of optional questions of which the student answers `select` and marks which.
+struct OptionalLayout {
+    std::vector<int> numbers;  // one question number per optional question
+    int select = 1;
+    double heightMm = 60;
+    std::string editor = "e1";
+    ScoreLayout score;
+};
+
+struct PageLayout {
+    std::string title;
+    bool barcode = false;
+    bool qrcode = false;
+    bool studentNumber = false;
+    int studentDigits = 8;
+    bool absence = false;
+    int choiceFirst = 1;  // number of the first choice question
+    int choiceCount = 0;
+    int choiceOptions = 4;
+    int multiEvery = 5;  // every n-th choice question takes several answers; 0 none
+    std::vector<SubjectiveLayout> subjective;
+    std::vector<OptionalLayout> optional;  // placed after the subjective areas
+    int textLines = 2;                     // lines of ordinary print outside the items
+};
+
+struct SheetLayout {
+    int dpi = 150;
+    double pageWidthMm = 210;
+    double pageHeightMm = 297;
+    bool colour = true;
+    Registration registration = Registration::Anchors;
+    int anchorAreas = 2;   // per page (anchor registration only)
+    bool crosses = true;   // plus, T and L marks (anchor registration only)
+    int variant = 0;       // another printing of the sheet: other anchor places, texts and patterns
+    std::vector<PageLayout> pages;
+
+    // Card type the sheet is read with: 6 / 10 for anchors, 5 / 9 for printed marks.
+    int card_type() const {
+        if (registration == Registration::PrintedMarks) return colour ? 5 : 9;
+        return colour ? 6 : 10;
+    }
+};
+
+// Two-page A4 sheet at 150 dpi in colour with anchors: page 1 holds the codes, the student
+// number, the absence box, 20 choice questions, an answer area, a fill-in area and the first part
+// of a two-part question; page 2 the second part, an answer area with a tens/units score box and
+// an optional-question group.
+SheetLayout standard_layout();
+
+// The same content on a printed-mark sheet (card type 5, or 9 when colour is false) at 200 dpi.
+SheetLayout printed_mark_layout(bool colour = true);
+
+// A one-page sheet of another examination, for scans that belong to no template page.
+SheetLayout other_sheet_layout();
+
+}  // namespace quarn::sheetgen
