@@ -46,6 +46,7 @@ struct Rec {
     int E = 0;
     int G = 60;
     double blur = 0.5;
+    int A = -1;  // -1: the page's area
 };
 
 std::unique_ptr<AnalyseResult> make_result(const std::vector<std::vector<Rec>>& questions,
@@ -64,8 +65,8 @@ std::unique_ptr<AnalyseResult> make_result(const std::vector<std::vector<Rec>>& 
             it.nEdge = rec.E;
             it.meanGray = rec.G;
             it.mo_hu_du = rec.blur;
-            it.area = area;
-            it.fill = double(rec.D) / area;
+            it.area = rec.A < 0 ? area : rec.A;
+            it.fill = it.area > 0 ? double(rec.D) / it.area : 0.0;
             ids.push_back(r->nItems++);
         }
         const int num = int(q) + 1;
@@ -252,6 +253,10 @@ TEST(ChoiceClassify, SingleAnswerCases) {
         {"an erasure beside a mark", {{44}, {400, 0, -1, 0, 60}, {380, 0, -1, 0, 160}, {42}},
          {false, true, false, false}},
         {"a dark core only", {{60, 0, 265}, {40, 0, 44}, {44, 0, 44}, {42, 0, 42}}, {true, false, false, false}},
+        // An option without area (no valid box) reads blank and leaves the others' reading alone.
+        {"a dark core beside a box without area",
+         {{60, 0, 265}, {40, 0, 44}, {0, 0, 0, 0, 255, 0, 0}, {42, 0, 42}},
+         {true, false, false, false}},
         {"equal counts", {{150}, {150}, {150}, {150}}, {false, false, false, false}},
         // A blank option 0 with a larger dark-minus-light count than the two filled ones must not
         // become the reference that clears them both: the stronger filled one stays.
