@@ -317,6 +317,36 @@ TEST(ChoiceAnalyse, DrawnPageReadsEveryMarkAndNoBlank) {
     EXPECT_EQ(reader.imgResult.size(), d.info.imgGray.size());
 }
 
+// A grey block holds the questions, but the rows the background is sampled from are white: the
+// threshold lands above the block's grey, every option measures dark, and the page is measured
+// again with the threshold of the block's own histogram.
+TEST(ChoiceAnalyse, GreyBlockIsMeasuredAgain) {
+    DrawnPage d = draw_questions(12, 4);
+    cv::Rect block = d.info.vecQuestionRects[0];
+    for (const cv::Rect& q : d.info.vecQuestionRects)
+        block |= q;
+    d.info.imgGray(block).setTo(205);
+    for (const cv::Rect& q : d.info.vecQuestionRects) {
+        const int e = (q.height + 2) / 4;
+        d.info.imgGray(cv::Rect(q.x, q.y - e, q.width + 1, 1)).setTo(250);
+        d.info.imgGray(cv::Rect(q.x, q.y + q.height + e, q.width + 1, 1)).setTo(250);
+    }
+    for (int q = 0; q < 12; ++q) {
+        for (const cv::Rect& o : d.info.vecOptionRects[q])
+            quarn::test::draw_outline(d.info.imgGray, o);
+        quarn::test::draw_fill(d.info.imgGray, d.info.vecOptionRects[q][q % 4], 60, 0.9);
+    }
+    ChoiceAnalysis reader;
+    EXPECT_EQ(reader.get_background_gray(d.info.imgGray, d.info.vecQuestionRects), 250);
+    const AnalyseResult r = reader.analyse(d.info);
+    EXPECT_LT(r.nRefGray, 205);  // the histogram threshold of the question area
+    for (int q = 0; q < 12; ++q) {
+        std::vector<bool> expected(4, false);
+        expected[q % 4] = true;
+        EXPECT_EQ(r.mapMarks.at(q + 1), expected) << "question " << q + 1;
+    }
+}
+
 // Two questions with one number: the maps keep the first, but both are measured, counted and
 // classified by position.
 TEST(ChoiceAnalyse, SharedNumberQuestionsAreBothClassified) {
