@@ -106,7 +106,9 @@ TEST_P(Correspondences, EveryAnchorKindIsFoundWhereTheTruthPutsIt)
     }
     // The detector's thresholds are in scan pixels, sized for scans near template scale: its
     // 9-pixel adaptive window hollows out the strokes of a page scanned at twice the size.
-    if (c.scale < 1.5) ASSERT_EQ(crosses.key.size(), 3u);
+    if (c.scale < 1.5) {
+        ASSERT_EQ(crosses.key.size(), 3u);
+    }
     for (size_t i = 0; i < crosses.key.size(); ++i) {
         EXPECT_EQ(crosses.label[i], 100 + static_cast<int>(i));
         EXPECT_LE(pair_error(scan.toScan, c.scale, crosses.key[i], crosses.value[i]), kTolerance) << "cross " << i;
