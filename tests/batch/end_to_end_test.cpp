@@ -63,7 +63,8 @@ void expect_matches_truth(const result::SinglePaperInfo& rec, const sg::Generate
         ASSERT_NE(found, rec.vecChoiceRes.end()) << "question " << c.number;
         EXPECT_EQ(joined(found->vecLabels), c.marked) << "question " << c.number;
     }
-    if (!colour || !t.scoreInkDrawn) return;
+    // Score marks are read only in colour, and only with the score network of the model folder.
+    if (!colour || !t.scoreInkDrawn || !fs::exists(tvk::get_module_dir() + "model/frozen_graph.pb")) return;
     for (const sg::ScoreTruth& s : t.scores) {
         const auto found = std::find_if(rec.vecSubjRes.begin(), rec.vecSubjRes.end(),
                                         [&](const result::SubjectiveResult& r) { return r.nId == s.nID; });
@@ -125,6 +126,12 @@ TEST_P(EndToEnd, EveryPaperMatchesItsTruthAndTheTreeAndLogAreAsDescribed) {
     EXPECT_NE(log.find("] api_processing_images return 0\n"), std::string::npos);
     EXPECT_EQ(count_of(log, "] paper status: 0\n"), b.papers.size());
     EXPECT_EQ(count_of(log, "] first return "), b.scans.size());
+    if (b.gen.card_type() & CARD_PRINTED_MARKS) {
+        // Printed marks decide in the first stage; the anchor stages never run.
+        EXPECT_EQ(count_of(log, "] first return 0  res: "), b.scans.size());
+        EXPECT_EQ(count_of(log, "] second try start "), 0u);
+        EXPECT_EQ(count_of(log, "] third try start "), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, EndToEnd,
@@ -135,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(Sheets, EndToEnd,
                                                        l.colour = false;
                                                        return l;
                                                    }(),
-                                                   false}),
+                                                   false},
+                                         BatchCase{"colour printed marks", sg::printed_mark_layout(true), true},
+                                         BatchCase{"gray printed marks", sg::printed_mark_layout(false), false}),
                          [](const testing::TestParamInfo<BatchCase>& info) {
                              std::string name = info.param.what;
                              std::replace(name.begin(), name.end(), ' ', '_');
