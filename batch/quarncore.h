@@ -47,3 +47,20 @@ QUARN_API int api_param_json(CARD_TYPE cardType, const char* jsonPath, std::map<
                              std::vector<preinfo::PaperTemplateInfo>& pages, preinfo::SubjChiInfo& subjChi,
                              std::map<int, preinfo::SocringArea>& scoring,
                              std::map<int, preinfo::QtNumInfo>* qtNums);
+
+// The host's per-paper callback: the paper record (the library's, valid during the call) and the
+// host's user pointer. Its return value is ignored.
+using PaperCallback = int (*)(result::SinglePaperInfo&, void*);
+
+// Processes a batch: every run of templates.size() consecutive images is one paper, its pages in
+// any order and orientation. Calls back once per paper, in order, on the calling thread.
+// Returns 0, or without a callback and without output folders: 2 empty batch name (or one holding
+// "/", "\\" or "..", refused before anything is written), 3 empty save path, 4 no template
+// pages, 5 no images, 6 image count not a multiple of the page count, 20 a template box outside
+// its page or with a bad identifier (or an answer-area name holding "/", "\\" or "..", refused
+// before anything is written). level and flag have no effect. Throws a char* text when the log
+// folder or the model folder is missing or a template image cannot be read.
+QUARN_API int api_processing_images(const char* batch, const char* save_path,
+                                    const std::vector<preinfo::PaperTemplateInfo>& templates,
+                                    preinfo::SubjChiInfo& subj, const std::vector<std::string>& images,
+                                    LOG_LEAVE level, bool flag, CARD_TYPE type, PaperCallback callback, void* user);

@@ -1,6 +1,7 @@
 // Identification time per scan of a two-page generated sheet (anchor points only; with anchor
 // areas and cross marks; with self-found text blocks as well), the matcher's set-up cost, and
-// whole-page feature matching at its working size of 1536 pixels.
+// whole-page feature matching at its working size of 1536 pixels. Wall-clock times: the text
+// blocks are matched on a pool of worker threads.
 #include <sys/resource.h>
 
 #include <memory>
@@ -91,11 +92,11 @@ void BM_FullPageMatch(benchmark::State& state) {
     peak_memory(state);
 }
 
-BENCHMARK(BM_IdentifyAnchorPoints)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdentifyWithAreas)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdentifyWithTextBlocks)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MatcherInit)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullPageMatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdentifyAnchorPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdentifyWithAreas)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdentifyWithTextBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MatcherInit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullPageMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

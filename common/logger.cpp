@@ -69,9 +69,17 @@ std::shared_ptr<spdlog::sinks::sink> make_file_sink(const std::string& path) {
     return sink;
 }
 
+// Until the first processing call installs its sinks, lines go to standard error, so that a host
+// writing its own output on standard output does not get log lines mixed into it.
+static std::shared_ptr<spdlog::sinks::sink> make_error_console_sink() {
+    auto sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+    sink->set_formatter(make_formatter());
+    return sink;
+}
+
 spdlog::logger& process_logger() {
     static std::shared_ptr<spdlog::logger> logger = [] {
-        auto l = std::make_shared<spdlog::logger>("quarncore", make_console_sink());
+        auto l = std::make_shared<spdlog::logger>("quarncore", make_error_console_sink());
         l->set_level(spdlog::level::trace);  // the log level of the calls filters nothing
         l->flush_on(spdlog::level::trace);
         return l;

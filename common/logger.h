@@ -23,7 +23,8 @@ enum class Severity : int { Trace = 0, Debug = 1, Info = 2, Notice = 3, Warn = 4
 
 const char* severity_name(Severity sev);
 
-// The logger every statement writes through; created on first use with a console sink.
+// The logger every statement writes through; created on first use with a standard-error sink,
+// which the first processing call replaces by its console (standard output) and file sinks.
 spdlog::logger& process_logger();
 
 // Replaces the logger's sinks (console plus the batch's file sinks). Lines already written stay

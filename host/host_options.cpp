@@ -48,6 +48,8 @@ std::string parse_options(int argc, const char* const* argv, HostOptions& option
             } else {
                 options.cardTypeGiven = true;
             }
+        } else if (arg == "--verbose") {
+            options.verbose = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return "unknown option " + arg;
         } else {
@@ -56,22 +58,41 @@ std::string parse_options(int argc, const char* const* argv, HostOptions& option
     }
     if (options.templatePath.empty()) return "--template is required";
     if (!options.cardTypeGiven) return "--card-type is required";
+    if (options.wants_batch()) {
+        if (options.outDir.empty()) return "a batch needs --out";
+        if (options.batchName.empty()) return "a batch needs --batch";
+        if (options.inputs.empty()) return "a batch needs at least one image file or folder";
+    }
     return {};
 }
 
 std::string usage_text(const std::string& program) {
     return "usage: " + program +
-           " --template SHEET.json --card-type N [--out DIR --batch NAME IMAGE_OR_FOLDER...]\n"
+           " --template SHEET.json --card-type N [--out DIR --batch NAME [--verbose] IMAGE_OR_FOLDER...]\n"
            "\n"
-           "Reads the sheet template with api_param_json and prints what the reader understood:\n"
-           "its pages (size, image, item counts), optional-question groups and score boxes.\n"
+           "Reads the sheet template with api_param_json. Without a batch it prints what the reader\n"
+           "understood: its pages (size, image, item counts), optional-question groups and score boxes.\n"
+           "With --out, --batch and images it runs api_processing_images on them: every run of as many\n"
+           "scans as the template has pages is one paper, its pages in any order and orientation.\n"
+           "Standard output then carries one JSON line per paper with every field of its record;\n"
+           "standard error shows the progress (papers done, pages per second) and the outcome.\n"
            "\n"
            "  --template FILE   sheet-template JSON document\n"
            "  --card-type N     5 or 9: printed-mark sheets (coordinates doubled);\n"
-           "                    6 or 10: page images named relative to the template's folder\n"
-           "  --out DIR         output folder of a batch (not processed yet)\n"
-           "  --batch NAME      batch name (not processed yet)\n"
-           "  -h, --help        this text\n";
+           "                    6 or 10: page images named relative to the template's folder;\n"
+           "                    5 and 6 read the scans in colour (score boxes need it), 9 and 10 in gray\n"
+           "  --out DIR         save path: DIR/YYYYMMDD/NAME/ gets one folder per paper (00001, ...) with\n"
+           "                    the page images img_N.jpg and the cut answer areas, and \"error\" with\n"
+           "                    the scans of papers whose pages did not all register\n"
+           "  --batch NAME      batch name: names the batch folder and the log file\n"
+           "                    log_dll/YYYYMMDD/NAME.log beside this program (NAME_1.log, ... when taken)\n"
+           "  --verbose         the library's log lines on standard error as well\n"
+           "  IMAGE_OR_FOLDER   scan files, or folders whose .jpg/.jpeg/.png/.tif/.tiff/.bmp files are\n"
+           "                    taken in name order\n"
+           "  -h, --help        this text\n"
+           "\n"
+           "Exit status: 0 done; 1 the template could not be read; 2 command-line error;\n"
+           "3 api_processing_images returned a code; 4 it failed with an exception.\n";
 }
 
 }  // namespace quarnhost

@@ -14,9 +14,14 @@ struct HostOptions {
     std::string outDir;                 // --out
     std::string batchName;              // --batch
     std::vector<std::string> inputs;    // image files or folders
+    bool verbose = false;               // --verbose: the library's log lines on stderr
+
+    // A batch is asked for as soon as any of its parts is given.
+    bool wants_batch() const { return !outDir.empty() || !batchName.empty() || !inputs.empty(); }
 };
 
-// Parses argv[1..argc-1]. Returns an empty text on success, else what is wrong. "--help" or "-h"
+// Parses argv[1..argc-1]. Returns an empty text on success, else what is wrong (a batch needs
+// --out, --batch and at least one image file or folder together). "--help" or "-h"
 // anywhere sets `help` and nothing else is parsed.
 std::string parse_options(int argc, const char* const* argv, HostOptions& options);
 

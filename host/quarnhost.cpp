@@ -1,9 +1,10 @@
 // The host program: loads libquarncore.so through quarncore.h only, reads a sheet template and
-// prints what the library understood.
+// either prints what the library understood or runs a batch of scans through it.
 #include <iostream>
 #include <map>
 #include <vector>
 
+#include "host/batch_run.h"
 #include "host/host_options.h"
 #include "host/template_report.h"
 #include "quarncore.h"
@@ -19,8 +20,6 @@ int main(int argc, char** argv) {
         std::cerr << argv[0] << ": " << error << "\n" << quarnhost::usage_text(argv[0]);
         return 2;
     }
-    if (!options.inputs.empty() || !options.outDir.empty() || !options.batchName.empty())
-        std::cerr << "batch processing is not available yet; reading the template only\n";
 
     std::map<int, int> typeMap;
     std::vector<preinfo::PaperTemplateInfo> pages;
@@ -29,8 +28,25 @@ int main(int argc, char** argv) {
     std::map<int, preinfo::QtNumInfo> qtNums;
     const int code = api_param_json(static_cast<CARD_TYPE>(options.cardType), options.templatePath.c_str(), typeMap,
                                     pages, subjChi, scoring, &qtNums);
-    std::cout << "quarncore " << api_get_version() << ", template \"" << options.templatePath << "\", card type "
-              << options.cardType << ": api_param_json returned " << code << "\n";
-    quarnhost::print_template_report(std::cout, pages, subjChi, scoring, qtNums);
-    return code == 0 ? 0 : 1;
+    // In a batch, standard output carries the paper records alone.
+    std::ostream& report = options.wants_batch() ? std::cerr : std::cout;
+    report << "quarncore " << api_get_version() << ", template \"" << options.templatePath << "\", card type "
+           << options.cardType << ": api_param_json returned " << code << "\n";
+    if (code != 0) {
+        std::cerr << argv[0] << ": the template could not be read (code " << code << ")\n";
+        return 1;
+    }
+    if (!options.wants_batch()) {
+        quarnhost::print_template_report(std::cout, pages, subjChi, scoring, qtNums);
+        return 0;
+    }
+
+    quarnhost::BatchRun run;
+    run.batchName = options.batchName;
+    run.outDir = options.outDir;
+    run.cardType = options.cardType;
+    run.verbose = options.verbose;
+    const std::vector<std::string> scans = quarnhost::collect_scans(options.inputs);
+    std::cerr << scans.size() << " scan(s), " << pages.size() << " page(s) per paper\n";
+    return quarnhost::run_batch(run, pages, subjChi, scans, std::cout, std::cerr);
 }

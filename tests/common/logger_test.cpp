@@ -23,6 +23,17 @@ void log_one_line_of_each_severity() {
     QLOG(Fatal) << "f";
 }
 
+// Runs first: the logger has its initial sink only until a test installs others.
+TEST(Logger, BeforeAnySinksAreInstalledLinesGoToStandardError) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    QLOG(Info) << "before the first batch";
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(err.find("] before the first batch\n"), std::string::npos) << err;
+    EXPECT_EQ(out.find("before the first batch"), std::string::npos) << out;
+}
+
 TEST(Logger, WritesTheLineFormatWithSeverityNamesAndFunctionLine) {
     const std::string path = "logger_test.log";
     std::remove(path.c_str());

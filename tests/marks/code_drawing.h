@@ -1,50 +1,33 @@
-// Code symbols for the code-reader tests, drawn with ZXing's writer.
+// Code boxes for the code-reader tests, drawn by the sheet generator.
 #pragma once
 
 #include <string>
 
-#include <ZXing/BarcodeFormat.h>
-#include <ZXing/BitMatrix.h>
-#include <ZXing/CharacterSet.h>
-#include <ZXing/MultiFormatWriter.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "tools/sheetgen/code_drawing.h"
+
 namespace quarn::test {
 
-// Black modules on white, `module` pixels each, with a quiet zone of `margin` modules.
-inline cv::Mat draw_symbol(ZXing::BarcodeFormat format, const std::string& text, int module, int height, int margin) {
-    ZXing::MultiFormatWriter writer(format);
-    writer.setEncoding(ZXing::CharacterSet::UTF8).setMargin(0);
-    const ZXing::BitMatrix bits = writer.encode(text, 0, 0);
-    const int h = format == ZXing::BarcodeFormat::QRCode ? bits.height() * module : height;
-    cv::Mat img(h + 2 * margin * module, bits.width() * module + 2 * margin * module, CV_8UC1, cv::Scalar(255));
-    for (int x = 0; x < bits.width(); ++x) {
-        for (int y = 0; y < bits.height(); ++y) {
-            if (!bits.get(x, y))
-                continue;
-            const int top = margin * module + (format == ZXing::BarcodeFormat::QRCode ? y * module : 0);
-            const int rows = format == ZXing::BarcodeFormat::QRCode ? module : height;
-            img(cv::Rect(margin * module + x * module, top, module, rows)).setTo(0);
-        }
-    }
+// A white box of side `side` pixels holding a QR code (with its quiet zone) of `text`.
+inline cv::Mat draw_qr(const std::string& text, int side = 120) {
+    cv::Mat img(side, side, CV_8UC1, cv::Scalar(255));
+    sheetgen::draw_qrcode(img, sheetgen::Box{0, 0, double(side), double(side)}, text);
     return img;
 }
 
-inline cv::Mat draw_qr(const std::string& text, int module) {
-    return draw_symbol(ZXing::BarcodeFormat::QRCode, text, module, 0, 4);
+// A white box of width x height pixels holding a Code 128 symbol of `text`.
+inline cv::Mat draw_code128(const std::string& text, int width = 400, int height = 70) {
+    cv::Mat img(height, width, CV_8UC1, cv::Scalar(255));
+    sheetgen::draw_code128(img, sheetgen::Box{0, 0, double(width), double(height)}, text);
+    return img;
 }
 
-inline cv::Mat draw_code128(const std::string& text, int module, int height) {
-    return draw_symbol(ZXing::BarcodeFormat::Code128, text, module, height, 10);
-}
-
-// An out-of-focus QR code of 3-pixel modules: zbar finds no symbol in it (not even after the
-// stretch and the threshold sweep), ZXing still decodes it.
+// A QR code printed with one-pixel modules: zbar finds no symbol in it (not even after the stretch
+// and the threshold sweep), ZXing still decodes it.
 inline cv::Mat zbar_unreadable_qr(const std::string& text) {
-    cv::Mat blurred;
-    cv::GaussianBlur(draw_qr(text, 3), blurred, cv::Size(0, 0), 1.5);
-    return blurred;
+    return draw_qr(text, 30);
 }
 
 }  // namespace quarn::test

@@ -9,6 +9,7 @@
 
 #include "common/template_items.h"
 #include "marks/code_reader.h"
+#include "marks/mat_source.h"
 #include "tests/marks/code_drawing.h"
 
 namespace {
@@ -80,8 +81,8 @@ TEST(CodeText, Gb2312Conversion) {
 }
 
 TEST(CodeRead, CleanCodesThroughBothReaders) {
-    const cv::Mat qr = quarn::test::draw_qr(kQrText, 4);
-    const cv::Mat bar = quarn::test::draw_code128(kBarText, 2, 60);
+    const cv::Mat qr = quarn::test::draw_qr(kQrText);
+    const cv::Mat bar = quarn::test::draw_code128(kBarText);
     EXPECT_EQ(decode_by_zbar(qr, kZbarQrCode), std::vector<std::string>{kQrTextGb});
     EXPECT_EQ(decode_by_zbar(bar, kZbarCode128), std::vector<std::string>{kBarText});
     EXPECT_EQ(decode_by_zxing(qr, kZxingQrCode), kQrTextGb);
@@ -96,8 +97,8 @@ TEST(CodeRead, CleanCodesThroughBothReaders) {
 
 // Code boxes cut out of a page as a scanner delivers them.
 TEST(CodeRead, ReadCodesOnDegradedBoxes) {
-    const cv::Mat qr = quarn::test::draw_qr(kQrText, 4);
-    const cv::Mat bar = quarn::test::draw_code128(kBarText, 2, 60);
+    const cv::Mat qr = quarn::test::draw_qr(kQrText);
+    const cv::Mat bar = quarn::test::draw_code128(kBarText);
     struct Case {
         const char* name;
         cv::Mat region;
@@ -127,14 +128,14 @@ TEST(CodeRead, ReadCodesOnDegradedBoxes) {
 // Bars one grey level darker than the paper: neither the scan nor the stretched copy shows an
 // edge zbar takes, and only the threshold 165 (the third of the sweep) separates them.
 TEST(CodeRead, ThresholdSweepFindsANearlyInvisibleCode) {
-    const cv::Mat bar = recolour(quarn::test::draw_code128(kBarText, 2, 60), 165, 166);
+    const cv::Mat bar = recolour(quarn::test::draw_code128(kBarText), 165, 166);
     EXPECT_TRUE(decode_by_zbar_morph(bar, kZbarCode128).empty());
     EXPECT_TRUE(read_codes(bar, kZbarCode128, 5, 1).empty());  // 170 and 175 only
     EXPECT_EQ(read_codes(bar, kZbarCode128, 5, 2), std::vector<std::string>{kBarText});
 }
 
 TEST(CodeRead, TextWithoutGb2312FormIsDropped) {
-    const cv::Mat qr = quarn::test::draw_qr(kNoGbText, 4);
+    const cv::Mat qr = quarn::test::draw_qr(kNoGbText);
     EXPECT_TRUE(decode_by_zbar(qr, kZbarQrCode).empty());
     EXPECT_TRUE(read_codes(qr, kZbarQrCode, 5, 10).empty());
     EXPECT_EQ(decode_by_zxing(qr, kZxingQrCode), "");
@@ -150,8 +151,8 @@ TEST(CodeRead, UnreadableRegions) {
 }
 
 TEST(CodeRead, CodeBoxFallsBackToZxing) {
-    const cv::Mat bar = quarn::test::draw_code128(kBarText, 2, 60);
-    const cv::Mat qr = quarn::test::draw_qr(kQrText, 4);
+    const cv::Mat bar = quarn::test::draw_code128(kBarText);
+    const cv::Mat qr = quarn::test::draw_qr(kQrText);
     EXPECT_EQ(quarn::read_code_box(bar, preinfo::STU_BARCODE), kBarText);
     EXPECT_EQ(quarn::read_code_box(qr, preinfo::STU_QRCODE), kQrTextGb);
     EXPECT_EQ(quarn::read_code_box(qr, preinfo::STU_QKBJ), "");
@@ -164,7 +165,7 @@ TEST(CodeRead, CodeBoxFallsBackToZxing) {
 
 TEST(CodeReadDiagnostic, PrintsBothReadersAndSurvivesWithoutDisplay) {
     const std::string path = "marks_code_read_test_qr.png";
-    cv::imwrite(path, quarn::test::draw_qr(kQrText, 4));
+    cv::imwrite(path, quarn::test::draw_qr(kQrText));
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     testing::internal::CaptureStdout();
@@ -182,4 +183,21 @@ TEST(CodeReadDiagnostic, PrintsBothReadersAndSurvivesWithoutDisplay) {
     EXPECT_NE(missing.find("zbar code res is null"), std::string::npos) << missing;
     EXPECT_NE(missing.find("catch error!"), std::string::npos) << missing;
     std::remove(path.c_str());
+}
+
+TEST(CodeRead, MatSourceCopiesARegionAsGrey) {
+    cv::Mat page(20, 30, CV_8UC3, cv::Scalar(10, 20, 30));
+    page(cv::Rect(5, 5, 1, 1)).setTo(cv::Scalar(255, 255, 255));
+    const cv::Mat region = page(cv::Rect(4, 4, 6, 3));  // not continuous
+    const std::shared_ptr<MatSource> source = MatSource::create(region);
+    EXPECT_EQ(source->getWidth(), 6);
+    EXPECT_EQ(source->getHeight(), 3);
+    const std::vector<uint8_t> matrix = source->getMatrix();
+    ASSERT_EQ(matrix.size(), 18u);
+    EXPECT_EQ(matrix[7], 255);  // row 1, column 1
+    const uint8_t grey = matrix[0];
+    EXPECT_EQ(grey, 22);  // 0.114 x 10 + 0.587 x 20 + 0.299 x 30, rounded
+    EXPECT_EQ(source->getRow(1, {}), std::vector<uint8_t>({grey, 255, grey, grey, grey, grey}));
+    EXPECT_TRUE(source->getRow(3, {}).empty());
+    EXPECT_THROW(MatSource::create(cv::Mat(3, 3, CV_16UC1)), std::invalid_argument);
 }

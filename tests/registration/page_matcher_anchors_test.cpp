@@ -106,7 +106,9 @@ TEST_P(Correspondences, EveryAnchorKindIsFoundWhereTheTruthPutsIt)
     }
     // The detector's thresholds are in scan pixels, sized for scans near template scale: its
     // 9-pixel adaptive window hollows out the strokes of a page scanned at twice the size.
-    if (c.scale < 1.5) ASSERT_EQ(crosses.key.size(), 3u);
+    if (c.scale < 1.5) {
+        ASSERT_EQ(crosses.key.size(), 3u);
+    }
     for (size_t i = 0; i < crosses.key.size(); ++i) {
         EXPECT_EQ(crosses.label[i], 100 + static_cast<int>(i));
         EXPECT_LE(pair_error(scan.toScan, c.scale, crosses.key[i], crosses.value[i]), kTolerance) << "cross " << i;
@@ -137,8 +139,9 @@ TEST_P(Correspondences, EveryAnchorKindIsFoundWhereTheTruthPutsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, Correspondences,
-                         ::testing::Values(Case{1, 1.0, 0.7}, Case{2, 1.0, 0.7}, Case{4, 1.0, -0.7}, Case{8, 1.0, 0.7},
-                                           Case{8, 0.6, 0.5}, Case{2, 2.0, -0.4}),
+                         // All four turns at the generator's scales are covered on generated sheets;
+                         // these add a small and a large scale.
+                         ::testing::Values(Case{4, 1.0, -0.7}, Case{8, 0.6, 0.5}, Case{2, 2.0, -0.4}),
                          case_name);
 
 }  // namespace

@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kTemplateName = "template.json";
+
 bool write_file(const fs::path& path, const void* data, size_t size, std::string* error) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -32,35 +34,51 @@ std::string scan_name(int paper, int position) {
 
 }  // namespace
 
+int write_template_files(const SheetGenerator& gen, const std::string& folder, TemplateFiles* files, std::string* error) {
+    const fs::path root(folder);
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    if (!fs::is_directory(root)) {
+        if (error) *error = "cannot create the folder " + root.string();
+        return -1;
+    }
+    TemplateFiles local;
+    TemplateFiles& out = files ? *files : local;
+    out = TemplateFiles();
+    for (int p = 0; p < gen.page_count(); ++p) {
+        out.pageNames.push_back(default_page_name(p));
+        const std::vector<uchar> png = gen.template_png(p);
+        const fs::path path = root / out.pageNames.back();
+        if (!write_file(path, png.data(), png.size(), error)) return -1;
+        out.images.push_back(path.string());
+    }
+    const std::string json = gen.template_json(out.pageNames);
+    out.json = (root / kTemplateName).string();
+    return write_file(out.json, json.data(), json.size(), error) ? 0 : -1;
+}
+
 int write_batch(const BatchOptions& options, BatchFiles* files, std::string* error) {
     const fs::path root(options.folder);
+    const SheetGenerator gen(options.layout);
+    TemplateFiles templ;
+    if (write_template_files(gen, options.folder, &templ, error) != 0) return -1;
     std::error_code ec;
     fs::create_directories(root / "scans", ec);
     if (!fs::is_directory(root / "scans")) {
-        if (error) *error = "cannot create the folders under " + root.string();
+        if (error) *error = "cannot create the folder " + (root / "scans").string();
         return -1;
     }
     BatchFiles local;
     BatchFiles& out = files ? *files : local;
     out = BatchFiles();
+    out.templateJson = templ.json;
+    out.templateImages = templ.images;
 
-    const SheetGenerator gen(options.layout);
     BatchTruth truth;
     truth.seed = options.seed;
     truth.cardType = gen.card_type();
-    truth.templateJson = "template.json";
-    std::vector<std::string> names;
-    for (int p = 0; p < gen.page_count(); ++p) {
-        names.push_back(default_page_name(p));
-        const std::vector<uchar> png = gen.template_png(p);
-        const fs::path path = root / names.back();
-        if (!write_file(path, png.data(), png.size(), error)) return -1;
-        out.templateImages.push_back(path.string());
-        truth.templateImages.push_back(names.back());
-    }
-    const std::string json = gen.template_json(names);
-    out.templateJson = (root / truth.templateJson).string();
-    if (!write_file(out.templateJson, json.data(), json.size(), error)) return -1;
+    truth.templateJson = kTemplateName;
+    truth.templateImages = templ.pageNames;
 
     const ScanCase kBad[] = {ScanCase::Blank, ScanCase::OtherSheet, ScanCase::Truncated, ScanCase::Empty};
     const int total = options.papers + (options.badCases ? 4 : 0);

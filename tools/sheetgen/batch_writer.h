@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/sheetgen/paper_fill.h"
+#include "tools/sheetgen/sheet_generator.h"
 #include "tools/sheetgen/scan_distort.h"
 #include "tools/sheetgen/sheet_layout.h"
 
@@ -36,6 +37,16 @@ struct BatchFiles {
     std::vector<std::string> scans;      // full paths, in batch order
     std::string truthJson;
 };
+
+struct TemplateFiles {
+    std::string json;                    // full path of template.json
+    std::vector<std::string> images;     // full paths of the page images
+    std::vector<std::string> pageNames;  // the names the document gives them
+};
+
+// Writes only the template document and page images into `folder` (created when missing), for
+// tests that hand a template to the library without any scans. Returns 0, or -1 with `error` set.
+int write_template_files(const SheetGenerator& gen, const std::string& folder, TemplateFiles* files, std::string* error);
 
 // Returns 0, or -1 with `error` set when a folder or file cannot be written.
 int write_batch(const BatchOptions& options, BatchFiles* files, std::string* error);

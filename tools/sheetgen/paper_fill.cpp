@@ -24,11 +24,17 @@ constexpr int kInkInset = 2;  // pixels between a cell's border and the ink draw
 // Names for the QR text; all have GB2312 forms, which the code reader converts to.
 const char* const kNames[] = {"张伟", "王芳", "李娜", "刘洋", "陈静", "杨帆", "赵磊", "黄敏"};
 
-PencilMark solid_mark(Rng& rng, const Box& box) {
+// One student uses one pencil: its graphite level is drawn once per paper and each mark varies
+// a little around it.
+constexpr double kPencilVariation = 10;
+constexpr double kDarkestPencil = 45;
+constexpr double kLightestPencil = 105;
+
+PencilMark solid_mark(Rng& rng, const Box& box, double pencil) {
     PencilMark m;
     m.box = box;
     m.state = kFilled;
-    m.gray = rng.uniform(35, 115);
+    m.gray = pencil + rng.uniform(-kPencilVariation, kPencilVariation);
     m.coverage = rng.uniform(0.7, 1.1);
     m.seed = rng.fork();
     return m;
@@ -45,13 +51,18 @@ PencilMark stray_mark(Rng& rng, const Box& box, MarkState state) {
 }
 
 // Fills the options given by `filled` and sometimes leaves faint or erased marks in the others.
+// A question left blank gets no stray mark: a lone faint mark is what the reader takes for the
+// answer of an otherwise empty question, so its truth would be ambiguous.
 std::vector<int> mark_bubbles(Rng& rng, const std::vector<Bubble>& bubbles, const std::vector<bool>& filled,
-                              const FillOptions& options, PageFilling& page) {
+                              double pencil, const FillOptions& options, PageFilling& page) {
     std::vector<int> states(bubbles.size(), kEmpty);
+    const bool answered = std::find(filled.begin(), filled.end(), true) != filled.end();
     for (size_t i = 0; i < bubbles.size(); ++i) {
         if (filled[i]) {
             states[i] = kFilled;
-            page.pencil.push_back(solid_mark(rng, bubbles[i].box));
+            page.pencil.push_back(solid_mark(rng, bubbles[i].box, pencil));
+        } else if (!answered) {
+            continue;
         } else if (rng.chance(options.faintRate)) {
             states[i] = kFaint;
             page.pencil.push_back(stray_mark(rng, bubbles[i].box, kFaint));
@@ -72,7 +83,8 @@ std::vector<bool> pick(Rng& rng, size_t n, int count) {
     return chosen;
 }
 
-void fill_student_number(Rng& rng, const PageDesign& pd, const FillOptions& options, PaperTruth& truth, PageFilling& page) {
+void fill_student_number(Rng& rng, const PageDesign& pd, double pencil, const FillOptions& options, PaperTruth& truth,
+                         PageFilling& page) {
     for (const auto& column : pd.studentColumns) {
         if (rng.chance(options.blankColumnRate)) {
             truth.studentNumber += ' ';
@@ -80,7 +92,7 @@ void fill_student_number(Rng& rng, const PageDesign& pd, const FillOptions& opti
         }
         const int digit = rng.uniform_int(0, static_cast<int>(column.size()) - 1);
         truth.studentNumber += column[static_cast<size_t>(digit)].label;
-        page.pencil.push_back(solid_mark(rng, column[static_cast<size_t>(digit)].box));
+        page.pencil.push_back(solid_mark(rng, column[static_cast<size_t>(digit)].box, pencil));
     }
 }
 
@@ -154,15 +166,16 @@ PaperFilling plan_filling(const SheetDesign& design, const TemplateModel& model,
     PaperTruth& truth = filling.truth;
     truth.paper = paperNumber;
     truth.seed = seed;
-    truth.scoreInkDrawn = true;
+    truth.scoreInkDrawn = options.drawScoreInk;
+    const double pencil = rng.uniform(kDarkestPencil, kLightestPencil);
     for (const PageDesign& pd : design.pages) {
         PageFilling page;
         const preinfo::PaperTemplateInfo& tp = model.pages.at(static_cast<size_t>(pd.index));
-        if (!pd.studentColumns.empty()) fill_student_number(rng, pd, options, truth, page);
+        if (!pd.studentColumns.empty()) fill_student_number(rng, pd, pencil, options, truth, page);
         if (pd.hasAbsence) {
             truth.absent = rng.chance(options.absentRate);
             if (truth.absent) {
-                PencilMark m = solid_mark(rng, pd.absence);
+                PencilMark m = solid_mark(rng, pd.absence, pencil);
                 m.rectangular = true;
                 m.coverage = rng.uniform(0.75, 0.95);
                 page.pencil.push_back(m);
@@ -191,7 +204,7 @@ PaperFilling plan_filling(const SheetDesign& design, const TemplateModel& model,
                 count = 0;
             }
             const std::vector<bool> filled = pick(rng, cd.options.size(), count);
-            ct.states = mark_bubbles(rng, cd.options, filled, options, page);
+            ct.states = mark_bubbles(rng, cd.options, filled, pencil, options, page);
             for (size_t o = 0; o < filled.size(); ++o) {
                 if (filled[o]) ct.marked += cd.options[o].label;
             }
@@ -209,7 +222,7 @@ PaperFilling plan_filling(const SheetDesign& design, const TemplateModel& model,
                 ot.nID = nID;
                 ot.numbers = sub.numbers;
                 const std::vector<bool> chosen = pick(rng, sub.chooseBubbles.size(), sub.select);
-                ot.states = mark_bubbles(rng, sub.chooseBubbles, chosen, options, page);
+                ot.states = mark_bubbles(rng, sub.chooseBubbles, chosen, pencil, options, page);
                 for (size_t i = 0; i < chosen.size(); ++i) {
                     if (chosen[i]) ot.chosen.push_back(static_cast<int>(i));
                 }
@@ -222,6 +235,7 @@ PaperFilling plan_filling(const SheetDesign& design, const TemplateModel& model,
             st.numbers = sub.numbers;
             truth.scores.push_back(st);
         }
+        if (!options.drawScoreInk) page.ink.clear();
         filling.pages.push_back(page);
     }
     return filling;

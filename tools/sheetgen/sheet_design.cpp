@@ -28,15 +28,18 @@ constexpr double kAreaLeftMm = 20.0;
 constexpr double kAreaRightMm = 190.0;
 constexpr double kAreaGapMm = 4.0;
 
+// Millimetres to pixels. Half-scale sheets keep every coordinate even, so that their document
+// holds whole numbers.
 class Scaler {
 public:
-    explicit Scaler(int dpi) : perMm_(dpi / 25.4) {}
-    double px(double mm) const { return std::round(mm * perMm_); }
+    Scaler(int dpi, bool even) : perMm_(dpi / 25.4), step_(even ? 2 : 1) {}
+    double px(double mm) const { return std::round(mm * perMm_ / step_) * step_; }
     Box box(double x, double y, double w, double h) const { return Box{px(x), px(y), px(w), px(h)}; }
     double scale() const { return perMm_; }
 
 private:
     double perMm_;
+    double step_;
 };
 
 std::string score_text(double v) {
@@ -230,7 +233,7 @@ SheetDesign build_design(const SheetLayout& layout) {
     SheetDesign design;
     design.layout = layout;
     design.cardType = layout.card_type();
-    const Scaler s(layout.dpi);
+    const Scaler s(layout.dpi, layout.registration == Registration::PrintedMarks);
     const uint64_t printSeed = mix_seed(0x5EEDu, static_cast<uint64_t>(layout.variant));
     for (size_t p = 0; p < layout.pages.size(); ++p) {
         const PageLayout& pl = layout.pages[p];

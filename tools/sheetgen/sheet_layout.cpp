@@ -74,6 +74,7 @@ SheetLayout printed_mark_layout(bool colour) {
 SheetLayout other_sheet_layout() {
     SheetLayout layout;
     layout.variant = 1;
+    layout.crosses = false;  // its own anchors only, none where this sheet has its crosses
     PageLayout page;
     page.title = "CITY SCHOOLS - ENGLISH LANGUAGE TEST";
     page.choiceFirst = 1;

@@ -1,13 +1,12 @@
 // The written template document reads back through api_param_json into exactly the template
 // pages the generator holds in memory.
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "batch/quarncore.h"
-#include "tools/sheetgen/sheet_generator.h"
+#include "tools/sheetgen/batch_writer.h"
 
 namespace fs = std::filesystem;
 using namespace quarn::sheetgen;
@@ -131,9 +130,10 @@ TEST_P(TemplateReadBackTest, ReaderFillsTheGeneratorsPages) {
     const SheetGenerator gen(layout);
     ASSERT_EQ(gen.card_type(), c.cardType);
     const fs::path dir = fs::temp_directory_path() / ("quarn_sheetgen_json_" + std::string(c.name) + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path json = dir / "sheet.json";
-    std::ofstream(json) << gen.template_json();
+    TemplateFiles files;
+    std::string error;
+    ASSERT_EQ(write_template_files(gen, dir.string(), &files, &error), 0) << error;
+    const fs::path json = files.json;
 
     std::map<int, int> typeMap;
     std::vector<preinfo::PaperTemplateInfo> pages;

@@ -1,0 +1,58 @@
+#include "batch/aix_log_helper.h"
+
+#include <cstdio>
+
+#include <boost/filesystem.hpp>
+
+#include "common/module_dir.h"
+#include "common/path_util.h"
+#include "common/date_util.h"
+#include "common/logger.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+// The thrown text must outlive the constructor, so it lives in a buffer of its own per thread.
+constexpr size_t kMessageCapacity = 1024;
+
+[[noreturn]] void throw_folder_failed(const std::string& folder) {
+    thread_local char message[kMessageCapacity];
+    std::snprintf(message, sizeof message, "%s boost::filesystem::create_directory failed!", folder.c_str());
+    throw static_cast<char*>(message);
+}
+
+bool make_folder(const std::string& folder) {
+    if (!fs::exists(folder)) fs::create_directories(folder);
+    return fs::exists(folder);
+}
+
+std::string free_log_file(const std::string& folder, const std::string& batch) {
+    std::string f = join_path(folder, batch) + ".log";
+    for (int k = 1; fs::exists(f); ++k) f = join_path(folder, batch) + "_" + std::to_string(k) + ".log";
+    return f;
+}
+
+}  // namespace
+
+AixLogHelper::AixLogHelper(const char* batch, LOG_LEAVE /*level*/, bool /*flag*/)
+    : batchName(batch ? batch : ""), moduleDir(tvk::get_module_dir()) {
+    std::string p = join_path(moduleDir, "log_dll");
+    // A folder-making call that returns without the folder (rather than throwing) gets one retry.
+    if (!make_folder(p) && !make_folder(p)) throw_folder_failed(p);
+
+    dateString = quarn::local_date_string();
+    p = join_path(p, dateString);
+    if (!make_folder(p)) throw_folder_failed(p);
+    logDir = p;
+
+    logFile = free_log_file(logDir, batchName);
+    std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks{quarn::make_console_sink()};
+    try {
+        sinks.push_back(quarn::make_file_sink(logFile));
+    } catch (const std::exception&) {
+        // A log file that cannot be opened loses its lines; the console still shows them.
+    }
+    quarn::install_log_sinks(std::move(sinks));
+    QLOG(Info) << "-----------------batch :" << batchName << " start--------------------";
+}

@@ -1,0 +1,24 @@
+// Settings of "lib_config.ini" beside the host program. Only "draw" drives anything; the other
+// keys are accepted and kept.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+class LibConfig {
+public:
+    // Reads the file into the settings. Returns -1 when the file cannot be opened or is not a
+    // readable file (the settings stay as they are), else 0. A syntax error stops nothing: the
+    // values parsed are used.
+    int init(const std::string& path);
+
+    bool protocol = true;         // [protocol] setting
+    bool saveTempImg = false;     // [config] saveTempImg
+    int useThreadsCreateMb = -1;  // [config] useThreadsCreateMb
+    double ver = 0;               // [TK] ver
+    double hor = 0;               // [TK] hor
+    bool draw = false;            // [DrawOut] draw: result drawings into "analysis"
+
+private:
+    std::recursive_mutex mutex_;
+};

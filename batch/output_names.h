@@ -1,0 +1,25 @@
+// Names from the host that become parts of output paths: the batch name (log file and batch
+// folder) and the answer-area names (cut image files). A name that could leave its folder is
+// refused before anything is written.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/template_page.h"
+
+namespace quarn {
+
+// Code of a batch name that would leave the log or output folder (the code of a bad batch name).
+constexpr int kUnsafeBatchName = 2;
+// Code of an answer-area name that would leave the paper folder (the code of a bad template item).
+constexpr int kUnsafeItemName = 20;
+
+// False when the name holds "/", "\\" or "..".
+bool is_safe_path_name(const std::string& name);
+
+// 0, kUnsafeBatchName or kUnsafeItemName: the batch name first, then every subjective item name of
+// every template page.
+int check_output_names(const char* batch, const std::vector<preinfo::PaperTemplateInfo>& templates);
+
+}  // namespace quarn

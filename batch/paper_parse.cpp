@@ -1,0 +1,167 @@
+#include "batch/paper_parse.h"
+
+#include <boost/filesystem.hpp>
+#include <opencv2/core/utility.hpp>
+
+#include "batch/batch_timing.h"
+#include "common/logger.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+// "%05d", then "%05d_%05d" with a growing counter while the name is taken.
+std::string free_paper_folder(const std::string& outDir, int paperNo) {
+    const std::string plain = join_path(outDir, format_05d(paperNo));
+    std::string candidate = plain;
+    for (int k = 0; fs::exists(candidate); ++k) candidate = plain + "_" + format_05d(k);
+    return candidate;
+}
+
+bool file_exists(const std::string& path) {
+    boost::system::error_code ec;
+    return !path.empty() && fs::exists(path, ec);
+}
+
+}  // namespace
+
+CPaperParse::CPaperParse(const std::vector<preinfo::PaperTemplateInfo>& templates, preinfo::SubjChiInfo& subj,
+                         std::string outDir, std::string modelDir, size_t imageCount, bool draw,
+                         PaperCallback callback, void* user)
+    : pTemplates(&templates),
+      pSubjChi(&subj),
+      pfnCallback(callback),
+      pUser(user),
+      bDraw(draw),
+      strOutDir(std::move(outDir)),
+      scoreInfer(static_cast<int>(templates.size()), modelDir) {
+    QLOG(Debug) << "CPaperParse::CPaperParse" << " get in!";
+    tpNumber = static_cast<int32_t>(templates.size());
+    vecTotalImages.resize(imageCount);
+    vecMatchResults.resize(imageCount);
+    vecImagePaths.resize(imageCount);
+    vecCombinInfo.clear();
+    vecSpliteTT.clear();
+    vecMergeTT.clear();
+    init_combin_info();
+    init_splite_tt();
+    init_merge_tt();
+    QLOG(Debug) << "CPaperParse::CPaperParse" << " return " << 0;
+}
+
+CPaperParse::~CPaperParse() = default;
+
+int CPaperParse::next(int lastIndex, int paperNo, bool last) {
+    std::vector<int> indexes;
+    for (int k = tpNumber - 1; k >= 0; --k) indexes.push_back(std::max(0, lastIndex - k));
+    parse_papers(indexes, paperNo, last, vecCombinInfo, vecSpliteTT, vecMergeTT);
+    return 0;
+}
+
+int32_t CPaperParse::paper_status(const std::vector<int>& indexes, std::vector<bool>& taken) const {
+    taken.assign(static_cast<size_t>(tpNumber), false);
+    for (int index : indexes) {
+        const analysis::MatchResult& r = vecMatchResults[static_cast<size_t>(index)];
+        if (!r.mathed) return r.status;
+        // A record that claims a page outside the template list cannot take a page.
+        if (r.templateIndex < 0 || r.templateIndex >= tpNumber) return analysis::kStatusNotMatched;
+        if (taken[static_cast<size_t>(r.templateIndex)]) return analysis::kStatusNotMatched;
+        taken[static_cast<size_t>(r.templateIndex)] = true;
+    }
+    return 0;
+}
+
+void CPaperParse::copy_scans_to_error(result::SinglePaperInfo& paper,
+                                      const std::vector<result::SinglePaperInfo>& pages) {
+    const fs::path errorDir = fs::path(strOutDir) / "error";
+    if (strOutDir.empty() || !fs::exists(errorDir)) return;
+    for (size_t k = 0; k < pages.size(); ++k) {
+        for (const std::string& scan : pages[k].vecScanPaths) {
+            // A scan that is not there (the host listed a missing file) has nothing to copy; the
+            // paper and the rest of the batch go on.
+            if (!file_exists(scan)) {
+                QLOG(Trace) << scan << " not copied to error: file not exists!";
+                continue;
+            }
+            const fs::path target = errorDir / fs::path(scan).filename();
+            if (!fs::exists(target)) fs::copy_file(scan, target);
+            if (k < paper.vecUrlAPath.size()) paper.vecUrlAPath[k] = target.string();
+        }
+    }
+}
+
+int CPaperParse::parse_papers(std::vector<int> indexes, int paperNo, bool last, std::vector<CombinInfo> combin,
+                              std::vector<SpliteTT> splite, std::vector<MergeTT> merge) {
+    QLOG(Debug) << "CPaperParse::parse_papers" << " get in!";
+    std::vector<result::SinglePaperInfo> pages(indexes.size());
+    // Without a batch folder there is nowhere to write; an empty folder keeps every file out.
+    const std::string paperDir = strOutDir.empty() ? std::string() : free_paper_folder(strOutDir, paperNo);
+
+    QLOG(Info) << "start thread process";
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        result::SinglePaperInfo& page = pages[i];
+        page.nPaperNo = paperNo;
+        page.bLast = last;
+        page.nPageCount = static_cast<int32_t>(indexes.size());
+        page.strPaperPath = paperDir;
+        if (!paperDir.empty() && !fs::exists(paperDir)) fs::create_directories(paperDir);
+        parse_single_paper(indexes[i], &page, &splite, &merge);
+    }
+    share_choose_marks(&splite, &merge);
+    QLOG(Info) << "thread process over";
+
+    result::SinglePaperInfo paper;
+    paper.nPaperNo = paperNo;
+    paper.bLast = last;
+    paper.nPageCount = static_cast<int32_t>(indexes.size());
+    for (int index : indexes) paper.vecScanPaths.push_back(vecImagePaths[static_cast<size_t>(index)]);
+    collect_url_path(paper, pages);
+
+    std::vector<bool> taken;
+    paper.nStatus = paper_status(indexes, taken);
+    if (std::find(taken.begin(), taken.end(), false) != taken.end()) copy_scans_to_error(paper, pages);
+
+    if (paper.nStatus == 0) {
+        const int64_t t0 = cv::getTickCount();
+        if (bDraw)
+            for (result::SinglePaperInfo& page : pages) draw_paper_result(page, &splite, &merge);
+        QLOG(Info) << "***** draw_paper_result time const : " << quarn::fixed6(quarn::elapsed_ms(t0)) << " ms *****";
+    }
+    set_subj_chi_res(paper, pages, splite, merge);
+    combin_subjective(paper, pages, combin);
+
+    for (const result::SinglePaperInfo& page : pages) {
+        paper.strPaperPath = page.strPaperPath;
+        if (!page.strBarCode.empty()) paper.strBarCode = page.strBarCode;
+        if (!page.strQrCode.empty()) paper.strQrCode = page.strQrCode;
+        if (!page.strStuNumber.empty()) paper.strStuNumber = page.strStuNumber;
+        if (page.nAbsent != 0) paper.nAbsent = page.nAbsent;
+        paper.vecQtfRes.insert(paper.vecQtfRes.end(), page.vecQtfRes.begin(), page.vecQtfRes.end());
+        paper.vecChoiceRes.insert(paper.vecChoiceRes.end(), page.vecChoiceRes.begin(), page.vecChoiceRes.end());
+    }
+    for (int index : indexes) paper.vecLocation.push_back(vecMatchResults[static_cast<size_t>(index)].location);
+
+    for (const std::string& p : paper.vecScanPaths)
+        if (!file_exists(p)) QLOG(Info) << p << " file not exists!";
+    for (const std::string& p : paper.vecUrlAPath)
+        if (!file_exists(p)) QLOG(Info) << p << " file not exists!";
+    for (const result::SubjectiveResult& s : paper.vecSubjRes)
+        if (!file_exists(s.strImgPath)) QLOG(Info) << s.strImgPath << " file not exists!";
+    QLOG(Info) << "paper status: " << paper.nStatus;
+
+    if (pfnCallback) {
+        const int64_t t0 = cv::getTickCount();
+        pfnCallback(paper, pUser);
+        QLOG(Info) << "data_interaction time const : " << quarn::fixed6(quarn::elapsed_ms(t0)) << " ms";
+    }
+    for (int index : indexes) {
+        vecTotalImages[static_cast<size_t>(index)].release();
+        vecImagePaths[static_cast<size_t>(index)].clear();
+    }
+    return 0;
+}
+
+void CPaperParse::collect_url_path(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages) {
+    for (const result::SinglePaperInfo& page : pages)
+        paper.vecUrlAPath.push_back(page.vecUrlAPath.empty() ? std::string() : page.vecUrlAPath.front());
+}

@@ -1,0 +1,103 @@
+// The paper driver: turns the registered scans of each paper into one record and hands it to the
+// host's callback.
+#pragma once
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "batch/batch_deps.h"
+#include "batch/paper_groups.h"
+#include "common/registration_records.h"
+#include "common/template_page.h"
+
+#include "quarncore.h"  // PaperCallback
+
+class CPaperParse {
+public:
+    // Loads the score reader from modelDir (its failures leave the constructor) and sizes the
+    // per-image lists to imageCount.
+    CPaperParse(const std::vector<preinfo::PaperTemplateInfo>& templates, preinfo::SubjChiInfo& subj,
+                std::string outDir, std::string modelDir, size_t imageCount, bool draw, PaperCallback callback,
+                void* user);
+    ~CPaperParse();
+    CPaperParse(const CPaperParse&) = delete;
+    CPaperParse& operator=(const CPaperParse&) = delete;
+
+    // Processes the paper whose last image has batch index lastIndex and calls the host back.
+    // Always 0.
+    int next(int lastIndex, int paperNo, bool last);
+    int parse_papers(std::vector<int> indexes, int paperNo, bool last, std::vector<CombinInfo> combin,
+                     std::vector<SpliteTT> splite, std::vector<MergeTT> merge);
+
+    // One page: warp, page image, answer-area cuts, mark reading. Always 0.
+    int parse_single_paper(int index, result::SinglePaperInfo* page, std::vector<SpliteTT>* splite,
+                           std::vector<MergeTT>* merge);
+    int cut_subjective_items(cv::Mat& img, std::string folder, const std::vector<preinfo::BoxInfo>& boxes,
+                             const std::vector<preinfo::QuestionCompletion>& completions,
+                             const std::vector<preinfo::SubjectiveChooseField>& chooseFields,
+                             std::vector<result::SubjectiveResult>& results);
+
+    // Mark reading on a warped page.
+    int start_score_tasks(cv::Mat& img, int pageIndex, const std::vector<preinfo::BoxInfo>& boxes,
+                          const std::vector<preinfo::QuestionCompletion>& completions,
+                          const std::vector<preinfo::SubjectiveChooseField>& chooseFields,
+                          std::vector<result::SubjectiveResult>& results, ThreadPool& poolScore,
+                          std::vector<std::future<int>>& vecScoreRes);
+    int infer_score_task(cv::Mat& img, cv::Rect box, unsigned net, int cells, int mode, int batch,
+                         std::vector<int>& values);
+    int parse_codes(const cv::Mat& gray, const std::vector<preinfo::CodeInfo>& codes, std::string& barCode,
+                    std::string& qrCode);
+    int parse_fill_number(const cv::Mat& gray, const std::vector<preinfo::FillStuNumber>& fields,
+                          std::string& number);
+    int parse_fill_number_items(const cv::Mat& gray, const std::vector<preinfo::_FillStuNumber>& fields,
+                                std::string& number);
+    int parse_absence(const cv::Mat& gray, const std::vector<preinfo::AbsenceMark>& marks, int32_t& absent);
+    template <class Question>
+    int parse_choices(const cv::Mat& gray, const std::vector<Question>& questions,
+                      std::vector<result::ChoiceResult>& out);
+
+    // Optional-question groups, multi-part answers and result drawing.
+    void init_combin_info();
+    void init_splite_tt();
+    void init_merge_tt();
+    int parse_choose_marks(const cv::Mat& gray, const std::string& folder, const preinfo::PaperTemplateInfo& page,
+                           std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge, int pageIndex);
+    int share_choose_marks(std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge);
+    void collect_url_path(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages);
+    int draw_paper_result(result::SinglePaperInfo& page, std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge);
+    void set_subj_chi_res(result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
+                          std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge);
+    void combin_subjective(result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
+                           std::vector<CombinInfo> combin);
+
+    const std::vector<preinfo::PaperTemplateInfo>* pTemplates;
+    preinfo::SubjChiInfo* pSubjChi;
+    std::vector<cv::Mat> vecTotalImages;
+    std::vector<analysis::MatchResult> vecMatchResults;
+    std::vector<std::string> vecImagePaths;
+    PaperCallback pfnCallback;
+    void* pUser;
+    bool bDraw;
+    int32_t tpNumber = 0;
+    std::string strOutDir;
+    quarn::ScoreInferStandIn scoreInfer;  // CScoreInfer once the model folder has its files
+    std::vector<CombinInfo> vecCombinInfo;
+    std::vector<SpliteTT> vecSpliteTT;
+    std::vector<MergeTT> vecMergeTT;
+
+private:
+    // Walks the pages' registration results; also reports which template pages got an image.
+    int32_t paper_status(const std::vector<int>& indexes, std::vector<bool>& taken) const;
+    void copy_scans_to_error(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages);
+};
+
+// Writes the region of img under rect as JPEG at quality 50.
+void write_img(const std::string& path, const cv::Mat& img, const cv::Rect& rect);
+// Writes img as JPEG at the given quality.
+void write_img(const std::string& path, const cv::Mat& img, int quality);
+// Fills the result record from one subjective item and writes the item's answer area.
+template <class Item>
+int cut_and_save_item(cv::Mat& img, std::string folder, const Item& item, result::SubjectiveResult& res);

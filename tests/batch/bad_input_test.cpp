@@ -1,0 +1,153 @@
+// Broken scans and unusable output folders: the call goes on, marks the pages unregistered and
+// writes nothing outside the save path and the log folder.
+#include "quarncore.h"
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "temp_folder.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+constexpr int kW = 300;
+constexpr int kH = 400;
+
+int collect(result::SinglePaperInfo& paper, void* user) {
+    static_cast<std::vector<result::SinglePaperInfo>*>(user)->push_back(paper);
+    return 0;
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A BMP header that claims 100000 x 100000 pixels and carries none of them.
+std::string huge_bmp_header() {
+    std::string h(54, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) h[at + static_cast<size_t>(k)] = static_cast<char>((v >> (8 * k)) & 0xff);
+    };
+    h[0] = 'B';
+    h[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 100000);
+    put32(22, 100000);
+    h[26] = 1;
+    h[28] = 24;
+    return h;
+}
+
+// One template page with an image and an answer area; five scans that cannot be read.
+struct BadBatch {
+    TempFolder dir;
+    std::vector<preinfo::PaperTemplateInfo> templates{1};
+    preinfo::SubjChiInfo subj{false, false, {}, {}};
+    std::vector<std::string> scans;
+
+    BadBatch() {
+        cv::Mat page(kH, kW, CV_8UC3, cv::Scalar::all(255));
+        cv::rectangle(page, {20, 20, 40, 40}, cv::Scalar::all(0), cv::FILLED);
+        const std::string tpImage = dir / "page1.png";
+        cv::imwrite(tpImage, page);
+        templates[0].width = kW;
+        templates[0].height = kH;
+        templates[0].pageName = tpImage;
+        preinfo::BoxInfo area;
+        area.nID = 100001;
+        area.name = "1";
+        area.box = {150, 200, 100, 100};
+        templates[0].vecBoxInfo.push_back(area);
+
+        std::vector<uchar> jpeg;
+        cv::imencode(".jpg", page, jpeg);
+        write_bytes(dir / "truncated.jpg", std::string(jpeg.begin(), jpeg.begin() + 200));
+        write_bytes(dir / "zero.jpg", "");
+        write_bytes(dir / "text.jpg", "this is not an image\n");
+        write_bytes(dir / "huge.bmp", huge_bmp_header());
+        scans = {dir / "truncated.jpg", dir / "zero.jpg", dir / "text.jpg", dir / "missing.jpg", dir / "huge.bmp"};
+    }
+};
+
+TEST(BadInput, UnreadableScansAreUnregisteredPagesAndTheBatchGoesOn) {
+    for (CARD_TYPE type : {CARD_RERUN_COLOUR, CARD_RERUN_GRAY}) {
+        BadBatch b;
+        const std::string save = b.dir / "out";
+        std::vector<result::SinglePaperInfo> papers;
+        int code = -1;
+        ASSERT_NO_THROW(code = api_processing_images("bad", save.c_str(), b.templates, b.subj, b.scans, LOG_INFO,
+                                                     false, type, &collect, &papers))
+            << type;
+        EXPECT_EQ(code, 0);
+        ASSERT_EQ(papers.size(), b.scans.size()) << type;
+        for (size_t i = 0; i < papers.size(); ++i) {
+            EXPECT_EQ(papers[i].nPaperNo, static_cast<int>(i + 1));
+            EXPECT_NE(papers[i].nStatus, 0) << b.scans[i];
+            EXPECT_TRUE(papers[i].vecSubjRes.empty());
+        }
+        EXPECT_TRUE(papers.back().bLast);
+        // Every scan that exists is copied into "error"; the missing one is not.
+        for (const std::string& scan : b.scans) {
+            const fs::path copy = fs::path(papers[0].strPaperPath).parent_path() / "error" / fs::path(scan).filename();
+            EXPECT_EQ(fs::exists(copy), fs::exists(scan)) << copy;
+        }
+    }
+}
+
+TEST(BadInput, UnwritableSavePathWritesNothingAndStillCallsBack) {
+    BadBatch b;
+    const std::string file = b.dir / "a-file";
+    write_bytes(file, "x");
+    const std::string save = file + "/out";
+    std::vector<result::SinglePaperInfo> papers;
+    EXPECT_EQ(api_processing_images("unwritable", save.c_str(), b.templates, b.subj, b.scans, LOG_INFO, false,
+                                    CARD_RERUN_GRAY, &collect, &papers),
+              0);
+    ASSERT_EQ(papers.size(), b.scans.size());
+    for (const result::SinglePaperInfo& p : papers) {
+        EXPECT_TRUE(p.strPaperPath.empty());
+        for (const std::string& url : p.vecUrlAPath) EXPECT_TRUE(url.empty());
+    }
+    EXPECT_FALSE(fs::exists("/00001"));
+    EXPECT_FALSE(fs::exists("/error"));
+}
+
+TEST(BadInput, UnreadableTemplateImageThrowsTheMatcherText) {
+    BadBatch b;
+    b.templates[0].pageName = b.dir / "no-such-page.png";
+    const std::string save = b.dir / "out";
+    std::vector<result::SinglePaperInfo> papers;
+    try {
+        api_processing_images("tpl", save.c_str(), b.templates, b.subj, b.scans, LOG_INFO, false, CARD_RERUN_GRAY,
+                              &collect, &papers);
+        FAIL() << "no exception";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, "BatchConfig pageMatcher.init failed!");
+    }
+    EXPECT_TRUE(papers.empty());
+    EXPECT_FALSE(fs::exists(save));
+}
+
+TEST(BadInput, TemplateBoxOutsideItsPageIsCode20) {
+    BadBatch b;
+    b.templates[0].vecBoxInfo[0].box = {kW - 10.0, 200, 40, 40};  // right edge past the page
+    const std::string save = b.dir / "out";
+    std::vector<result::SinglePaperInfo> papers;
+    EXPECT_EQ(api_processing_images("box", save.c_str(), b.templates, b.subj, b.scans, LOG_INFO, false,
+                                    CARD_RERUN_GRAY, &collect, &papers),
+              20);
+    EXPECT_TRUE(papers.empty());
+    EXPECT_FALSE(fs::exists(save));
+}
+
+}  // namespace

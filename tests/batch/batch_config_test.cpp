@@ -1,0 +1,87 @@
+#include "batch/batch_config.h"
+
+#include <fstream>
+#include <string>
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include "batch/aix_log_helper.h"
+#include "temp_folder.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+// A host folder of its own per test: "model" and "lib_config.ini" as the case needs them.
+struct HostFolder {
+    TempFolder dir;
+    AixLogHelper log{"batch_config_test", LOG_INFO, true};
+    std::vector<preinfo::PaperTemplateInfo> templates{1};
+
+    explicit HostFolder(bool withModel = true) {
+        log.moduleDir = dir.str() + "/";
+        if (withModel) fs::create_directory(dir / "model");
+        templates[0].width = 100;
+        templates[0].height = 100;
+    }
+};
+
+TEST(BatchConfig, MissingModelFolderThrowsBeforeAnyFolderIsMade) {
+    HostFolder host(false);
+    const std::string save = host.dir / "out";
+    try {
+        BatchConfig bc(save.c_str(), host.templates, false, CARD_MARKS_GRAY, nullptr, &host.log);
+        FAIL() << "no exception";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, "cnn path not exist");
+    }
+    EXPECT_FALSE(fs::exists(save));
+}
+
+TEST(BatchConfig, TakesFoldersAndDrawSettingFromTheHostFolder) {
+    HostFolder host;
+    std::ofstream(host.dir / "lib_config.ini") << "[DrawOut]\ndraw=1\n";
+    BatchConfig bc(host.dir.str().c_str(), host.templates, false, CARD_MARKS_GRAY, nullptr, &host.log);
+    EXPECT_TRUE(bc.draw);
+    EXPECT_EQ(bc.modelDir, host.dir / "model");
+    EXPECT_EQ(bc.pagesPerPaper, 1u);
+    EXPECT_EQ(bc.batchName, "batch_config_test");
+    EXPECT_TRUE(bc.outputDir.empty());
+}
+
+TEST(BatchConfig, ConfigurationThatIsAFolderKeepsTheDefaults) {
+    HostFolder host;
+    fs::create_directory(host.dir / "lib_config.ini");
+    BatchConfig bc(host.dir.str().c_str(), host.templates, false, CARD_MARKS_GRAY, nullptr, &host.log);
+    EXPECT_FALSE(bc.draw);
+}
+
+TEST(BatchConfig, MakesTheOutputTreeWithMissingParents) {
+    for (bool draw : {false, true}) {
+        HostFolder host;
+        if (draw) std::ofstream(host.dir / "lib_config.ini") << "[DrawOut]\ndraw=true\n";
+        const std::string save = host.dir / "a/b/c";
+        BatchConfig bc(save.c_str(), host.templates, false, CARD_MARKS_GRAY, nullptr, &host.log);
+        bc.prepare_dir_for_processing();
+        const fs::path batchDir = fs::path(save) / host.log.dateString / "batch_config_test";
+        EXPECT_EQ(bc.outputDir, batchDir.string());
+        EXPECT_TRUE(fs::is_directory(batchDir / "error"));
+        EXPECT_EQ(fs::exists(batchDir / "analysis"), draw);
+        // A second batch of the same name on the same day reuses the folder.
+        bc.prepare_dir_for_processing();
+        EXPECT_EQ(bc.outputDir, batchDir.string());
+    }
+}
+
+TEST(BatchConfig, UnmakeableSavePathLeavesTheOutputFolderEmpty) {
+    HostFolder host;
+    const std::string file = host.dir / "file";
+    std::ofstream(file) << "x";
+    const std::string save = file + "/below";
+    BatchConfig bc(save.c_str(), host.templates, false, CARD_MARKS_GRAY, nullptr, &host.log);
+    EXPECT_NO_THROW(bc.prepare_dir_for_processing());
+    EXPECT_TRUE(bc.outputDir.empty());
+}
+
+}  // namespace

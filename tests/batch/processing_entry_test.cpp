@@ -1,0 +1,118 @@
+// The batch entry's codes and refusals: what is written and what is not.
+#include "quarncore.h"
+
+#include <fstream>
+#include <string>
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include "common/date_util.h"
+#include "common/module_dir.h"
+#include "temp_folder.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+int count_calls(result::SinglePaperInfo&, void* user) {
+    ++*static_cast<int*>(user);
+    return 0;
+}
+
+std::string log_file_of(const std::string& batch) {
+    return tvk::get_module_dir() + "log_dll/" + quarn::local_date_string() + "/" + batch + ".log";
+}
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<preinfo::PaperTemplateInfo> pages(size_t n) {
+    std::vector<preinfo::PaperTemplateInfo> tp(n);
+    for (size_t i = 0; i < n; ++i) {
+        tp[i].index = static_cast<int32_t>(i);
+        tp[i].width = 100;
+        tp[i].height = 100;
+    }
+    return tp;
+}
+
+struct CodeCase {
+    const char* what;
+    bool batch, save;
+    size_t pageCount, imageCount;
+    int code;
+};
+
+TEST(ProcessingEntry, InputCodesEndTheCallWithoutCallbackOrFoldersButWithTheLog) {
+    const CodeCase cases[] = {
+        {"empty batch name", false, true, 2, 2, 2},
+        {"empty save path", true, false, 2, 2, 3},
+        {"no template pages", true, true, 0, 2, 4},
+        {"no images", true, true, 2, 0, 5},
+        {"7 images for 2 pages", true, true, 2, 7, 6},
+    };
+    for (const CodeCase& c : cases) {
+        TempFolder dir;
+        const std::string save = dir / "out";
+        const std::string batch = c.batch ? "codes-" + fs::unique_path("%%%%%%%%").string() : "";
+        std::vector<std::string> images(c.imageCount, dir / "missing.jpg");
+        preinfo::SubjChiInfo subj{false, false, {}, {}};
+        int calls = 0;
+        const int code = api_processing_images(batch.c_str(), c.save ? save.c_str() : "", pages(c.pageCount), subj,
+                                               images, LOG_INFO, false, CARD_RERUN_GRAY, &count_calls, &calls);
+        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_EQ(calls, 0) << c.what;
+        EXPECT_FALSE(fs::exists(save)) << c.what;
+        if (!c.batch) continue;
+        const std::string text = read_all(log_file_of(batch));
+        EXPECT_NE(text.find("[Debug] [api_processing_images:"), std::string::npos) << c.what;
+        EXPECT_NE(text.find("] api_processing_images get in!\n"), std::string::npos) << c.what;
+        EXPECT_NE(text.find("] batch size " + std::to_string(c.imageCount) + " time const : "), std::string::npos)
+            << c.what;
+        EXPECT_NE(text.find("] api_processing_images return " + std::to_string(c.code) + "\n"), std::string::npos)
+            << c.what;
+        EXPECT_EQ(text.find("save path: "), std::string::npos) << c.what;
+    }
+}
+
+TEST(ProcessingEntry, NamesThatLeaveTheirFolderAreRefusedBeforeAnythingIsWritten) {
+    struct NameCase {
+        const char* batch;
+        const char* itemName;
+        int code;
+    };
+    const NameCase cases[] = {
+        {"../escape", "7", 2},   {"a/b", "7", 2},        {"a\\b", "7", 2},       {"..", "7", 2},
+        {"fine", "../../x", 20}, {"fine", "sub/7", 20}, {"fine", "..\\7", 20},
+    };
+    for (const NameCase& c : cases) {
+        TempFolder dir;
+        const std::string save = dir / "out";
+        auto tp = pages(1);
+        preinfo::BoxInfo area;
+        area.nID = 100001;
+        area.name = c.itemName;
+        area.box = {50, 50, 10, 10};
+        tp[0].vecBoxInfo.push_back(area);
+        preinfo::SubjChiInfo subj{false, false, {}, {}};
+        std::vector<std::string> images{dir / "missing.jpg"};
+        const std::string batch = c.code == 2 ? c.batch : "fine-" + fs::unique_path("%%%%%%%%").string();
+        int calls = 0;
+        EXPECT_EQ(api_processing_images(batch.c_str(), save.c_str(), tp, subj, images, LOG_INFO, false,
+                                        CARD_RERUN_GRAY, &count_calls, &calls),
+                  c.code)
+            << c.batch << " " << c.itemName;
+        EXPECT_EQ(calls, 0);
+        EXPECT_FALSE(fs::exists(save));
+        if (c.code == 20) {
+            EXPECT_FALSE(fs::exists(log_file_of(batch)));
+        }
+    }
+    EXPECT_FALSE(fs::exists(tvk::get_module_dir() + "escape.log"));
+    EXPECT_FALSE(fs::exists(tvk::get_module_dir() + "log_dll/escape.log"));
+}
+
+}  // namespace
