@@ -6,6 +6,7 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include "batch_log.h"
 #include "common/date_util.h"
 #include "common/module_dir.h"
 #include "generated_batch.h"
@@ -17,22 +18,10 @@ namespace sg = quarn::sheetgen;
 
 namespace {
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-size_t count_of(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
-
-std::string unique_batch(const char* stem) { return std::string(stem) + "-" + fs::unique_path("%%%%%%%%").string(); }
-
-std::string log_of(const std::string& batch) {
-    return tvk::get_module_dir() + "log_dll/" + quarn::local_date_string() + "/" + batch + ".log";
-}
+using batchtest::count_of;
+using batchtest::log_of;
+using batchtest::read_all;
+using batchtest::unique_batch;
 
 // Paper 1 carries page 1 twice; with flag 2 it is identified once more and still handed on with
 // its duplicate, and paper 2 follows as usual.
