@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "batch_log.h"
 #include "common/date_util.h"
 #include "common/module_dir.h"
 #include "generated_batch.h"
@@ -21,22 +22,10 @@ namespace sg = quarn::sheetgen;
 
 namespace {
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-size_t count_of(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
-
-std::string unique_batch(const char* stem) { return std::string(stem) + "-" + fs::unique_path("%%%%%%%%").string(); }
-
-std::string log_of(const std::string& batch) {
-    return tvk::get_module_dir() + "log_dll/" + quarn::local_date_string() + "/" + batch + ".log";
-}
+using batchtest::count_of;
+using batchtest::log_of;
+using batchtest::read_all;
+using batchtest::unique_batch;
 
 std::string joined(const std::vector<std::string>& labels) {
     std::string s;
