@@ -198,10 +198,8 @@ std::string template_json(const SheetDesign& design, const std::vector<std::stri
     w.SetIndent(' ', 1);
     w.StartObject();
     put_int(w, "isAllSubjectCard", 0);
-    put_array(w, "pages", design.pages, [&](const PageDesign& page) {
-        const size_t i = static_cast<size_t>(page.index);
-        write_page(w, design, page, i < pageNames.size() ? pageNames[i] : default_page_name(page.index));
-    });
+    put_array(w, "pages", design.pages,
+              [&](const PageDesign& page) { write_page(w, design, page, page_name(pageNames, page.index)); });
     w.EndObject();
     return finished_document(buffer);
 }
