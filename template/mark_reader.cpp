@@ -52,8 +52,8 @@ void read_anchor_points(const JsonValue& page, TemplateReadState& state, preinfo
     }
 }
 
-// A code box: the identifier is taken only when the box is valid.
-void read_code_box(const JsonValue* box, preinfo::BOX_TYPE type, TemplateReadState& state,
+// A code box (bar code or QR code): the identifier is taken only when the box is valid.
+void read_code_item(const JsonValue* box, preinfo::BOX_TYPE type, TemplateReadState& state,
                    preinfo::PaperTemplateInfo& out) {
     if (box == nullptr) return;
     preinfo::CodeInfo code;
@@ -65,7 +65,7 @@ void read_code_box(const JsonValue* box, preinfo::BOX_TYPE type, TemplateReadSta
 
 void read_bar_code(const JsonValue& page, TemplateReadState& state, preinfo::PaperTemplateInfo& out) {
     const JsonValue* bar = json_object(page, "studentcode_bar");
-    read_code_box(bar == nullptr ? nullptr : json_object(*bar, "object"), preinfo::STU_BARCODE, state, out);
+    read_code_item(bar == nullptr ? nullptr : json_object(*bar, "object"), preinfo::STU_BARCODE, state, out);
 }
 
 void read_number_field(const JsonValue& page, const TemplateReadState& state, preinfo::PaperTemplateInfo& out) {
@@ -105,7 +105,7 @@ void read_absence_mark(const JsonValue& page, const TemplateReadState& state, pr
 }
 
 void read_qr_code(const JsonValue& page, TemplateReadState& state, preinfo::PaperTemplateInfo& out) {
-    read_code_box(json_object(page, "QrCode"), preinfo::STU_QRCODE, state, out);
+    read_code_item(json_object(page, "QrCode"), preinfo::STU_QRCODE, state, out);
 }
 
 }  // namespace
