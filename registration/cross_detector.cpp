@@ -34,29 +34,20 @@ inline bool inside(const cv::Mat& m, int x, int y)
 
 CrossDetector::CrossDetector(int n, double a0, double step, int gap, int nearlyFull, int armLength,
                              int cornerPercent)
-    : nAngles(2 * n + 1), nHalf(n), nArmLength(armLength), nGap(gap), nNearlyFull(nearlyFull),
-      nCornerPercent(cornerPercent)
+    : nArmLength(armLength), nGap(gap), nNearlyFull(nearlyFull), nCornerPercent(cornerPercent)
 {
     vecAngles.push_back(a0);
     for (int k = 1; k <= n; ++k) {
         vecAngles.push_back(a0 + k * step);
         vecAngles.push_back(a0 - k * step);
     }
-    vecTables.assign(static_cast<size_t>(2 * kArms * nAngles), 0.0);
-    for (int arm = 0; arm < kArms; ++arm) {
-        pStepX[arm] = vecTables.data() + arm * nAngles;
-        pStepY[arm] = vecTables.data() + (kArms + arm) * nAngles;
-    }
-    for (int a = 0; a < nAngles; ++a) {
-        const double t = vecAngles[a] * kPi / 180.0;
+    for (const double angle : vecAngles) {
+        const double t = angle * kPi / 180.0;
         const double s = std::sin(t), c = std::cos(t);
         // up, down, left, right in image coordinates (y grows downwards)
         const double dx[kArms] = {-s, s, -c, c};
         const double dy[kArms] = {-c, c, s, -s};
-        for (int arm = 0; arm < kArms; ++arm) {
-            pStepX[arm][a] = dx[arm];
-            pStepY[arm][a] = dy[arm];
-        }
+        for (int arm = 0; arm < kArms; ++arm) vecArmSteps[arm].emplace_back(dx[arm], dy[arm]);
     }
 }
 
@@ -165,11 +156,12 @@ bool CrossDetector::full_test(const cv::Mat& bin, int x, int y, unsigned char pi
     // Corner order: up-right, up-left, down-right, down-left.
     static const int kCornerSigns[4][2] = {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}};
     bool result = false;
-    for (int a = 0; a < nAngles; ++a) {
+    for (size_t a = 0; a < vecAngles.size(); ++a) {
         int bits = 0;
         bool nearlyFull = false;
         for (int arm = 0; arm < kArms; ++arm) {
-            const int r = walk_arm(bin, x, y, pStepX[arm][a], pStepY[arm][a]);
+            const cv::Point2d& step = vecArmSteps[arm][a];
+            const int r = walk_arm(bin, x, y, step.x, step.y);
             if (r > nArmLength)
                 bits |= 1 << arm;
             else if (r > nNearlyFull)

@@ -28,9 +28,6 @@ public:
     CrossDetector(int n, double a0, double step, int gap, int nearlyFull, int armLength,
                   int cornerPercent);
     ~CrossDetector();
-    // The step tables point into the detector's own storage.
-    CrossDetector(const CrossDetector&) = delete;
-    CrossDetector& operator=(const CrossDetector&) = delete;
 
     // Appends the marks found in roi of a single-channel 8-bit image. Raises an OpenCV assertion
     // error for an image with more than one channel. Returns 0.
@@ -52,14 +49,9 @@ private:
     int walk_arm(const cv::Mat& bin, int x, int y, double dx, double dy) const;
     bool corner_passes(const cv::Mat& bin, int x, int y, int su, int sv, double c) const;
 
-    // Step tables, each nAngles long, inside vecTables: x steps of up, down, left, right, then
-    // y steps of up, down, left, right.
-    double* pStepX[4] = {nullptr, nullptr, nullptr, nullptr};
-    double* pStepY[4] = {nullptr, nullptr, nullptr, nullptr};
-    int nAngles = 0;
+    // Unit steps of the arms up, down, left and right, one per entry of vecAngles.
     std::vector<double> vecAngles;
-    std::vector<double> vecTables;
-    int nHalf = 0;
+    std::vector<cv::Point2d> vecArmSteps[4];
     int nArmLength = 0;
     int nGap = 0;
     int nNearlyFull = 0;
