@@ -82,30 +82,39 @@ int CrossDetector::detect(const cv::Mat& image, const cv::Rect& roi, std::vector
             if (imageHandle.at<unsigned char>(y, x) != 0 || v != 0) continue;
             Candidate start;
             if (!quick_test(imageBin, x, y) || !full_test(imageBin, x, y, v, start)) continue;
-            long sx = x, sy = y, count = 1;
-            int bits = start.nSign;
-            for (int yy = std::max(y - kMergeRadius, 0); yy < std::min(iRows, y + kMergeRadius + 1); ++yy) {
-                for (int xx = std::max(x - kMergeRadius, 0); xx < std::min(iCols, x + kMergeRadius + 1); ++xx) {
-                    unsigned char& handled = imageHandle.at<unsigned char>(yy, xx);
-                    if ((xx == x && yy == y) || handled != 0) continue;
-                    Candidate near;
-                    if (!full_test(imageBin, xx, yy, handled, near)) continue;
-                    sx += xx;
-                    sy += yy;
-                    bits |= near.nSign;
-                    ++count;
-                    handled = 1;
-                }
-            }
-            imageHandle.at<unsigned char>(y, x) = 1;
-            SelfCross cross;
-            cross.nSign = bits;
-            cross.x = static_cast<int>(static_cast<double>(sx) / count + 0.5) + roi.x;
-            cross.y = static_cast<int>(static_cast<double>(sy) / count + 0.5) + roi.y;
+            SelfCross cross = merge_neighbours(imageBin, imageHandle, start);
+            cross.x += roi.x;
+            cross.y += roi.y;
             crosses.push_back(cross);
         }
     }
     return 0;
+}
+
+SelfCross CrossDetector::merge_neighbours(const cv::Mat& bin, cv::Mat& handledMask, const Candidate& start) const
+{
+    const int x = start.x, y = start.y;
+    long sx = x, sy = y, count = 1;
+    int bits = start.nSign;
+    for (int yy = std::max(y - kMergeRadius, 0); yy < std::min(bin.rows, y + kMergeRadius + 1); ++yy) {
+        for (int xx = std::max(x - kMergeRadius, 0); xx < std::min(bin.cols, x + kMergeRadius + 1); ++xx) {
+            unsigned char& handled = handledMask.at<unsigned char>(yy, xx);
+            if ((xx == x && yy == y) || handled != 0) continue;
+            Candidate near;
+            if (!full_test(bin, xx, yy, handled, near)) continue;
+            sx += xx;
+            sy += yy;
+            bits |= near.nSign;
+            ++count;
+            handled = 1;
+        }
+    }
+    handledMask.at<unsigned char>(y, x) = 1;
+    SelfCross cross;
+    cross.nSign = bits;
+    cross.x = static_cast<int>(static_cast<double>(sx) / count + 0.5);
+    cross.y = static_cast<int>(static_cast<double>(sy) / count + 0.5);
+    return cross;
 }
 
 bool CrossDetector::quick_test(const cv::Mat& bin, int x, int y) const

@@ -43,6 +43,10 @@ private:
     };
 
     bool quick_test(const cv::Mat& bin, int x, int y) const;
+    // The mark of a start pixel that passed both tests: the mean position (in roi coordinates) and
+    // the joined arm bits of it and of the untested neighbours within the merge radius that pass
+    // the full test; marks them and the start pixel handled.
+    SelfCross merge_neighbours(const cv::Mat& bin, cv::Mat& handledMask, const Candidate& start) const;
     // pixel: the byte that must be 0 for the test to run (start pixels: the binary value,
     // neighbours: their handled flag).
     bool full_test(const cv::Mat& bin, int x, int y, unsigned char pixel, Candidate& out) const;
