@@ -68,18 +68,14 @@ protected:
 
     // Largest error at the page corners, template pixels.
     static double corner_error(const analysis::MatchResult& res, const cv::Matx33d& t2s, int page) {
-        double t[9];
-        for (int i = 0; i < 9; ++i) t[i] = t2s.val[i];
         const preinfo::PaperTemplateInfo& p = sheet_->pages[page];
-        return registration_error(res, t, page_corners(p.width, p.height));
+        return registration_error(res, t2s.val, page_corners(p.width, p.height));
     }
 
     // The same for the best affine registration of that scan.
     static double best_corner_error(const cv::Matx33d& t2s, int page) {
-        double t[9];
-        for (int i = 0; i < 9; ++i) t[i] = t2s.val[i];
         const preinfo::PaperTemplateInfo& p = sheet_->pages[page];
-        return registration_error(least_squares_affine(t, p.width, p.height), t,
+        return registration_error(least_squares_affine(t2s.val, p.width, p.height), t2s.val,
                                   page_corners(p.width, p.height));
     }
 
