@@ -17,6 +17,11 @@ int ColorLookupTable::load(ColorChannel dims, std::string path) {
         const size_t bit = (static_cast<size_t>(i) * n2_ + j) * n3_ + k;
         bits_[bit / 64] |= uint64_t{1} << (bit % 64);
     }
+    // A read error (a folder of that name, an I/O fault) is not the end of the list.
+    if (in.bad()) {
+        bits_.assign(bits_.size(), 0);
+        return -1;
+    }
     return 0;
 }
 

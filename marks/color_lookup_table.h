@@ -24,7 +24,7 @@ public:
     // integers from the text file and sets their entries to 1 (triples outside the table are
     // skipped; reading stops quietly at the end or at the first token that is not an integer).
     // Returns 0 after reading, -1 (table allocated, all 0) when the file cannot be opened or
-    // its stream is bad: an exclusion file that exists but cannot be read is a failure, not an
+    // reading it fails: an exclusion file that exists but cannot be read is a failure, not an
     // empty table.
     int load(ColorChannel dims, std::string path);
 

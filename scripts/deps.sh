@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need. A no-op when all are present.
+#   deps.sh --training   also installs what retraining the score network needs
+#                        (tools/score_model/train_score_net.py); the build and the tests do not.
 set -euo pipefail
 
 packages=(
@@ -8,6 +10,9 @@ packages=(
   libinih-dev libspdlog-dev libzbar-dev libzxing-dev
   libgtest-dev libbenchmark-dev
 )
+if [ "${1:-}" = "--training" ]; then
+  packages+=(python3-torch python3-numpy python3-pil)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

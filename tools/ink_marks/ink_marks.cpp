@@ -170,34 +170,24 @@ bool is_red_mark(MarkKind kind) {
            kind == MarkKind::RedCircle;
 }
 
+namespace {
+// One red shape with its default parameters and a red pen varied from pen_seed.
+template <class Params, class Draw>
+void draw_in_red(Draw draw, cv::Mat& img, const cv::Rect& cell, std::uint64_t seed, std::uint64_t pen_seed) {
+    Params p;
+    p.pen = vary_pen(red_pen(), pen_seed);
+    draw(img, cell, seed, p);
+}
+}  // namespace
+
 void draw_mark(cv::Mat& img, const cv::Rect& cell, MarkKind kind, std::uint64_t seed) {
     Rng rng(seed ^ 0x9b05688c2b3e6c1fULL);
     std::uint64_t shape_seed = rng.next();
     switch (kind) {
-    case MarkKind::RedTick: {
-        TickParams p;
-        p.pen = vary_pen(red_pen(), rng.next());
-        draw_tick(img, cell, shape_seed, p);
-        break;
-    }
-    case MarkKind::RedSlash: {
-        SlashParams p;
-        p.pen = vary_pen(red_pen(), rng.next());
-        draw_slash(img, cell, shape_seed, p);
-        break;
-    }
-    case MarkKind::RedDigit: {
-        DigitParams p;
-        p.pen = vary_pen(red_pen(), rng.next());
-        draw_digit(img, cell, shape_seed, p);
-        break;
-    }
-    case MarkKind::RedCircle: {
-        CircleParams p;
-        p.pen = vary_pen(red_pen(), rng.next());
-        draw_circle(img, cell, shape_seed, p);
-        break;
-    }
+    case MarkKind::RedTick: draw_in_red<TickParams>(draw_tick, img, cell, shape_seed, rng.next()); break;
+    case MarkKind::RedSlash: draw_in_red<SlashParams>(draw_slash, img, cell, shape_seed, rng.next()); break;
+    case MarkKind::RedDigit: draw_in_red<DigitParams>(draw_digit, img, cell, shape_seed, rng.next()); break;
+    case MarkKind::RedCircle: draw_in_red<CircleParams>(draw_circle, img, cell, shape_seed, rng.next()); break;
     case MarkKind::BlueInk:
     case MarkKind::BlackInk: {
         Pen pen = vary_pen(kind == MarkKind::BlueInk ? blue_pen() : black_pen(), rng.next());

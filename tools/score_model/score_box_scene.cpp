@@ -6,26 +6,18 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "tools/ink_marks/ink_render.h"
+
 namespace quarn::scene {
 
 namespace {
 
-// SplitMix64, as the ink drawing uses: the same box on every platform.
-class Rng {
+// The ink drawing's generator: the same box on every platform.
+class Rng : public ink::Rng {
 public:
-    explicit Rng(std::uint64_t seed) : s_(seed * 0xd1342543de82ef95ULL + 0x2545f4914f6cdd1dULL) {}
-    std::uint64_t next() {
-        std::uint64_t z = (s_ += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    double uniform() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
-    double uniform(double lo, double hi) { return lo + (hi - lo) * uniform(); }
-    int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1)); }
-
-private:
-    std::uint64_t s_;
+    explicit Rng(std::uint64_t seed) : ink::Rng(seed * 0xd1342543de82ef95ULL + 0x2545f4914f6cdd1dULL) {}
+    using ink::Rng::uniform;
+    int range(int lo, int hi) { return lo + below(hi - lo + 1); }
 };
 
 constexpr int kMargin = 12;  // paper around the box, pixels
