@@ -194,10 +194,16 @@ std::vector<FailureCase> failure_cases() {
     six.push_back(cv::Rect(800, 2252, 47, 24));
     cv::Mat colour;
     cv::cvtColor(page0, colour, cv::COLOR_GRAY2BGR);
+    cv::Mat tiny;
+    cv::resize(page0, tiny, cv::Size(60, 85), 0, 0, cv::INTER_AREA);
     return {
         {"EmptyScan", cv::Mat(), olc_fixture::template_pages(), -1, analysis::kStatusEmptyImage},
         {"BlankScan", cv::Mat(2418, 1734, CV_8UC1, cv::Scalar(255)), olc_fixture::template_pages(), -4, 1},
         {"ColourScan", colour, olc_fixture::template_pages(), -4, 1},
+        // Scans far smaller than a strip's margin: every strip and region is cut to the scan.
+        {"OnePixelScan", cv::Mat(1, 1, CV_8UC1, cv::Scalar(0)), olc_fixture::template_pages(), -4, 1},
+        {"TinyBlackScan", cv::Mat(30, 40, CV_8UC1, cv::Scalar(0)), olc_fixture::template_pages(), -4, 1},
+        {"TinyPageScan", tiny, olc_fixture::template_pages(), -4, 1},
         {"NoTemplatePages", page0, {}, -4, 1},
         {"MarksOnlyInTheUpperHalf", page0, pages_with_marks(upperOnly), -4, 1},
         {"TemplatePageWithSixMarks", page0, pages_with_marks(six), -2, 1},
