@@ -16,6 +16,14 @@ namespace {
 
 constexpr double kNoPaperTimer = -1024.0;
 
+// Milliseconds of a stage, read and reset for the next one.
+double stage_ms(cv::TickMeter& t) {
+    t.stop();
+    const double ms = t.getTimeMilli();
+    t.reset();
+    return ms;
+}
+
 // An unreadable file gives an empty image; so does one the image library refuses to decode
 // (a size past its limit), which it reports by exception.
 cv::Mat read_scan(const std::string& path, bool colour) {
@@ -31,13 +39,6 @@ bool has_duplicate(const std::vector<int>& pages) {
         for (size_t b = a + 1; b < pages.size(); ++b)
             if (pages[a] == pages[b]) return true;
     return false;
-}
-
-void log_stage(const char* label, int code, const analysis::MatchResult& res, cv::TickMeter& t) {
-    t.stop();
-    QLOG(Info) << label << code << "  res: " << res.templateIndex << " dir:" << res.orientation
-               << " time: " << t.getTimeMilli() << "ms";
-    t.reset();
 }
 
 }  // namespace
@@ -89,18 +90,21 @@ int api_processing_images(const char* batch, const char* save_path,
             analysis::LocationResult _lcRes;
             tStart.start();
             int res = bc.get_page_id(img, record, _lcRes);
-            log_stage("first return ", res, record, tStart);
+            QLOG(Info) << "first return " << res << "  res: " << record.templateIndex << " dir:" << record.orientation
+                       << " time: " << stage_ms(tStart) << "ms";
             if (!duplicate && res != 0) {
                 QLOG(Info) << "second try start ";
                 tStart.start();
                 res = bc.do_page_match(img, record);
-                log_stage("second return ", res, record, tStart);
+                QLOG(Info) << "second return " << res << "  res: " << record.templateIndex
+                           << " dir:" << record.orientation << " time: " << stage_ms(tStart) << "ms";
             }
             if (res != 0) {
                 QLOG(Info) << "third try start ";
                 tStart.start();
                 res = bc.do_page_full_match(img, record);
-                log_stage("third return ", res, record, tStart);
+                QLOG(Info) << "third return " << res << "  res: " << record.templateIndex
+                           << " dir:" << record.orientation << " time: " << stage_ms(tStart) << "ms";
             }
             vecPageIndex.push_back(record.templateIndex);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -95,6 +96,30 @@ private:
     int fd_;
 };
 
+// The log file the call wrote: the newest "<batch>*.log" in log_dll/YYYYMMDD beside this program.
+std::string find_log_file(const std::string& batch) {
+    char exe[4096] = {0};
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return {};
+    const std::time_t now = std::time(nullptr);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y%m%d", std::localtime(&now));
+    const fs::path folder = fs::path(std::string(exe, static_cast<size_t>(n))).parent_path() / "log_dll" / date;
+    boost::system::error_code ec;
+    std::string best;
+    std::time_t bestTime = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, batch.size(), batch) != 0 || it->path().extension() != ".log") continue;
+        const std::time_t t = fs::last_write_time(it->path(), ec);
+        if (best.empty() || t >= bestTime) {
+            best = it->path().string();
+            bestTime = t;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 std::vector<std::string> collect_scans(const std::vector<std::string>& inputs) {
@@ -151,6 +176,8 @@ int run_batch(const BatchRun& run, const std::vector<preinfo::PaperTemplateInfo>
         }
         out.flush();
     }
+    const std::string logFile = find_log_file(run.batchName);
+    if (!logFile.empty()) messages << "log: " << logFile << '\n';
     if (!failure.empty()) {
         messages << "api_processing_images failed after " << progress.papersDone << " paper(s): " << failure << '\n';
         return 4;
@@ -159,8 +186,8 @@ int run_batch(const BatchRun& run, const std::vector<preinfo::PaperTemplateInfo>
         messages << "api_processing_images returned " << code << ": " << processing_code_text(code) << '\n';
         return 3;
     }
-    messages << progress.papersDone << " paper(s) of " << scans.size() << " scan(s) written under " << run.outDir
-             << "; log in the folder log_dll beside the program\n";
+    messages << progress.papersDone << " paper(s) of " << scans.size() << " scan(s); output folders under "
+             << run.outDir << '\n';
     return 0;
 }
 

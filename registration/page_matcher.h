@@ -128,8 +128,9 @@ public:
     int choose_olc_template(std::vector<cv::Rect>& tops, const std::vector<cv::Rect>& bottoms,
                             analysis::MatchResult& out);
 
-    // Returns 0; 1 empty scan or not exactly five template marks; -1 a mark without a nearest
-    // template mark.
+    // Returns 0; 1 empty scan, not exactly five template marks, or no top row or bottom mark; -1 a
+    // mark without a nearest template mark, two marks on one template mark, or marks that fold the
+    // page (collinear).
     int olc_affine_from_marks(const cv::Mat& img, const cv::Size& mbSize,
                               const std::vector<cv::Rect>& lcpts, const std::vector<cv::Rect>& tops,
                               const std::vector<cv::Rect>& bottoms, analysis::MatchResult& out);

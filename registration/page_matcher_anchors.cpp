@@ -11,6 +11,7 @@
 #include "common/thread_pool.h"
 #include "registration/affine2d_estimator.h"
 #include "registration/feature_detector.h"
+#include "registration/fixed_rng.h"
 #include "registration/page_matcher.h"
 
 namespace {
@@ -34,15 +35,19 @@ constexpr size_t kMinAreaMatches = 3;
 constexpr unsigned kTextBlockWorkers = 10;
 
 // Blurs, describes and matches a scan window against template descriptors (nearest template
-// descriptor per window descriptor, no ratio test). May throw.
+// descriptor per window descriptor, no ratio test). The match runs from a fixed random state, so
+// a window matched on a worker thread gives the same pairs whatever ran on that thread before.
+// May throw.
 void describe_and_match(const cv::Mat& window, std::vector<cv::KeyPoint>& keyPts,
                         std::vector<cv::DMatch>& matches, const cv::Mat& tpDescriptors)
 {
     cv::Mat blurred, descriptors;
     quarn::blur_for_features(window, blurred);
     quarn::create_feature_detector()->detectAndCompute(blurred, cv::noArray(), keyPts, descriptors);
-    if (descriptors.rows > 0 && tpDescriptors.rows > 0)
+    if (descriptors.rows > 0 && tpDescriptors.rows > 0) {
+        const quarn::FixedRngScope fixedRng;
         quarn::create_feature_matcher()->match(descriptors, tpDescriptors, matches);
+    }
 }
 
 }  // namespace

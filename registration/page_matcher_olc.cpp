@@ -101,11 +101,6 @@ bool use_given_marks(const std::vector<preinfo::LocationPoint>& given, const cv:
     return true;
 }
 
-int log_return(int code) {
-    QLOG(Debug) << "CPageMatcher::olc_identify" << " return " << code;
-    return code;
-}
-
 // First search, one attempt: the row of three in one strip and the two bottom marks opposite it.
 // Returns true with both lists filled. band is set whenever a row of three passed the test.
 bool search_strip(const cv::Mat& img, const quarn::StripGeometry& g, int pass, int strip,
@@ -276,23 +271,24 @@ int CPageMatcher::olc_identify(const cv::Mat& img, analysis::MatchResult& out,
     }
     if (code != 0) {
         append_found(out, vecTops, vecBottoms);
-        return log_return(code);
+    } else {
+        choose_olc_template(vecTops, vecBottoms, out);
+        if (static_cast<unsigned>(out.templateIndex) >= vecTpPages.size()) {
+            code = -2;
+        } else {
+            const std::vector<cv::Rect>& pageMarks = marks.perPage[static_cast<size_t>(out.templateIndex)];
+            const int rc = vecBottoms.size() == 2
+                               ? olc_perspective_from_marks(img, marks.size, pageMarks, vecTops, vecBottoms, out)
+                               : olc_affine_from_marks(img, marks.size, pageMarks, vecTops, vecBottoms, out);
+            if (rc != 0) code = -2;
+        }
+        if (code == 0) {
+            out.status = analysis::kStatusRegistered;
+            append_found(out, vecTops, vecBottoms);
+        } else {
+            out.status = analysis::kStatusMarksNotFound;
+        }
     }
-
-    choose_olc_template(vecTops, vecBottoms, out);
-    if (static_cast<unsigned>(out.templateIndex) >= vecTpPages.size()) {
-        out.status = analysis::kStatusMarksNotFound;
-        return log_return(-2);
-    }
-    const std::vector<cv::Rect>& pageMarks = marks.perPage[static_cast<size_t>(out.templateIndex)];
-    const int rc = vecBottoms.size() == 2
-                       ? olc_perspective_from_marks(img, marks.size, pageMarks, vecTops, vecBottoms, out)
-                       : olc_affine_from_marks(img, marks.size, pageMarks, vecTops, vecBottoms, out);
-    if (rc != 0) {
-        out.status = analysis::kStatusMarksNotFound;
-        return log_return(-2);
-    }
-    out.status = analysis::kStatusRegistered;
-    append_found(out, vecTops, vecBottoms);
-    return log_return(0);
+    QLOG(Debug) << "CPageMatcher::olc_identify" << " return " << code;
+    return code;
 }

@@ -1,3 +1,4 @@
+#include "batch_log.h"
 #include "batch/aix_log_helper.h"
 
 #include <fstream>
@@ -12,10 +13,7 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using batchtest::read_all;
 
 // A batch name no earlier run of this program has used.
 std::string fresh_batch_name(const char* stem) {

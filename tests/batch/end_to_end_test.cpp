@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "batch_log.h"
 #include "common/date_util.h"
 #include "common/module_dir.h"
 #include "generated_batch.h"
@@ -21,22 +22,10 @@ namespace sg = quarn::sheetgen;
 
 namespace {
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-size_t count_of(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
-
-std::string unique_batch(const char* stem) { return std::string(stem) + "-" + fs::unique_path("%%%%%%%%").string(); }
-
-std::string log_of(const std::string& batch) {
-    return tvk::get_module_dir() + "log_dll/" + quarn::local_date_string() + "/" + batch + ".log";
-}
+using batchtest::count_of;
+using batchtest::log_of;
+using batchtest::read_all;
+using batchtest::unique_batch;
 
 std::string joined(const std::vector<std::string>& labels) {
     std::string s;
@@ -63,7 +52,8 @@ void expect_matches_truth(const result::SinglePaperInfo& rec, const sg::Generate
         ASSERT_NE(found, rec.vecChoiceRes.end()) << "question " << c.number;
         EXPECT_EQ(joined(found->vecLabels), c.marked) << "question " << c.number;
     }
-    if (!colour || !t.scoreInkDrawn) return;
+    // Score marks are read only in colour, and only with the score network of the model folder.
+    if (!colour || !t.scoreInkDrawn || !fs::exists(tvk::get_module_dir() + "model/frozen_graph.pb")) return;
     for (const sg::ScoreTruth& s : t.scores) {
         const auto found = std::find_if(rec.vecSubjRes.begin(), rec.vecSubjRes.end(),
                                         [&](const result::SubjectiveResult& r) { return r.nId == s.nID; });
@@ -125,6 +115,12 @@ TEST_P(EndToEnd, EveryPaperMatchesItsTruthAndTheTreeAndLogAreAsDescribed) {
     EXPECT_NE(log.find("] api_processing_images return 0\n"), std::string::npos);
     EXPECT_EQ(count_of(log, "] paper status: 0\n"), b.papers.size());
     EXPECT_EQ(count_of(log, "] first return "), b.scans.size());
+    if (b.gen.card_type() & CARD_PRINTED_MARKS) {
+        // Printed marks decide in the first stage; the anchor stages never run.
+        EXPECT_EQ(count_of(log, "] first return 0  res: "), b.scans.size());
+        EXPECT_EQ(count_of(log, "] second try start "), 0u);
+        EXPECT_EQ(count_of(log, "] third try start "), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, EndToEnd,
@@ -135,7 +131,9 @@ INSTANTIATE_TEST_SUITE_P(Sheets, EndToEnd,
                                                        l.colour = false;
                                                        return l;
                                                    }(),
-                                                   false}),
+                                                   false},
+                                         BatchCase{"colour printed marks", sg::printed_mark_layout(true), true},
+                                         BatchCase{"gray printed marks", sg::printed_mark_layout(false), false}),
                          [](const testing::TestParamInfo<BatchCase>& info) {
                              std::string name = info.param.what;
                              std::replace(name.begin(), name.end(), ' ', '_');

@@ -1,4 +1,5 @@
 // The batch entry's codes and refusals: what is written and what is not.
+#include "batch_log.h"
 #include "quarncore.h"
 
 #include <fstream>
@@ -15,18 +16,12 @@ namespace fs = boost::filesystem;
 
 namespace {
 
+using batchtest::log_of;
+using batchtest::read_all;
+
 int count_calls(result::SinglePaperInfo&, void* user) {
     ++*static_cast<int*>(user);
     return 0;
-}
-
-std::string log_file_of(const std::string& batch) {
-    return tvk::get_module_dir() + "log_dll/" + quarn::local_date_string() + "/" + batch + ".log";
-}
-
-std::string read_all(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<preinfo::PaperTemplateInfo> pages(size_t n) {
@@ -67,7 +62,7 @@ TEST(ProcessingEntry, InputCodesEndTheCallWithoutCallbackOrFoldersButWithTheLog)
         EXPECT_EQ(calls, 0) << c.what;
         EXPECT_FALSE(fs::exists(save)) << c.what;
         if (!c.batch) continue;
-        const std::string text = read_all(log_file_of(batch));
+        const std::string text = read_all(log_of(batch));
         EXPECT_NE(text.find("[Debug] [api_processing_images:"), std::string::npos) << c.what;
         EXPECT_NE(text.find("] api_processing_images get in!\n"), std::string::npos) << c.what;
         EXPECT_NE(text.find("] batch size " + std::to_string(c.imageCount) + " time const : "), std::string::npos)
@@ -108,7 +103,7 @@ TEST(ProcessingEntry, NamesThatLeaveTheirFolderAreRefusedBeforeAnythingIsWritten
         EXPECT_EQ(calls, 0);
         EXPECT_FALSE(fs::exists(save));
         if (c.code == 20) {
-            EXPECT_FALSE(fs::exists(log_file_of(batch)));
+            EXPECT_FALSE(fs::exists(log_of(batch)));
         }
     }
     EXPECT_FALSE(fs::exists(tvk::get_module_dir() + "escape.log"));

@@ -46,6 +46,7 @@ struct Rec {
     int E = 0;
     int G = 60;
     double blur = 0.5;
+    int A = -1;  // -1: the page's area
 };
 
 std::unique_ptr<AnalyseResult> make_result(const std::vector<std::vector<Rec>>& questions,
@@ -64,8 +65,8 @@ std::unique_ptr<AnalyseResult> make_result(const std::vector<std::vector<Rec>>& 
             it.nEdge = rec.E;
             it.meanGray = rec.G;
             it.mo_hu_du = rec.blur;
-            it.area = area;
-            it.fill = double(rec.D) / area;
+            it.area = rec.A < 0 ? area : rec.A;
+            it.fill = it.area > 0 ? double(rec.D) / it.area : 0.0;
             ids.push_back(r->nItems++);
         }
         const int num = int(q) + 1;
@@ -252,6 +253,10 @@ TEST(ChoiceClassify, SingleAnswerCases) {
         {"an erasure beside a mark", {{44}, {400, 0, -1, 0, 60}, {380, 0, -1, 0, 160}, {42}},
          {false, true, false, false}},
         {"a dark core only", {{60, 0, 265}, {40, 0, 44}, {44, 0, 44}, {42, 0, 42}}, {true, false, false, false}},
+        // An option without area (no valid box) reads blank and leaves the others' reading alone.
+        {"a dark core beside a box without area",
+         {{60, 0, 265}, {40, 0, 44}, {0, 0, 0, 0, 255, 0, 0}, {42, 0, 42}},
+         {true, false, false, false}},
         {"equal counts", {{150}, {150}, {150}, {150}}, {false, false, false, false}},
         // A blank option 0 with a larger dark-minus-light count than the two filled ones must not
         // become the reference that clears them both: the stronger filled one stays.
@@ -310,6 +315,36 @@ TEST(ChoiceAnalyse, DrawnPageReadsEveryMarkAndNoBlank) {
     }
     EXPECT_EQ(reader.imgResult.type(), CV_8UC3);
     EXPECT_EQ(reader.imgResult.size(), d.info.imgGray.size());
+}
+
+// A grey block holds the questions, but the rows the background is sampled from are white: the
+// threshold lands above the block's grey, every option measures dark, and the page is measured
+// again with the threshold of the block's own histogram.
+TEST(ChoiceAnalyse, GreyBlockIsMeasuredAgain) {
+    DrawnPage d = draw_questions(12, 4);
+    cv::Rect block = d.info.vecQuestionRects[0];
+    for (const cv::Rect& q : d.info.vecQuestionRects)
+        block |= q;
+    d.info.imgGray(block).setTo(205);
+    for (const cv::Rect& q : d.info.vecQuestionRects) {
+        const int e = (q.height + 2) / 4;
+        d.info.imgGray(cv::Rect(q.x, q.y - e, q.width + 1, 1)).setTo(250);
+        d.info.imgGray(cv::Rect(q.x, q.y + q.height + e, q.width + 1, 1)).setTo(250);
+    }
+    for (int q = 0; q < 12; ++q) {
+        for (const cv::Rect& o : d.info.vecOptionRects[q])
+            quarn::test::draw_outline(d.info.imgGray, o);
+        quarn::test::draw_fill(d.info.imgGray, d.info.vecOptionRects[q][q % 4], 60, 0.9);
+    }
+    ChoiceAnalysis reader;
+    EXPECT_EQ(reader.get_background_gray(d.info.imgGray, d.info.vecQuestionRects), 250);
+    const AnalyseResult r = reader.analyse(d.info);
+    EXPECT_LT(r.nRefGray, 205);  // the histogram threshold of the question area
+    for (int q = 0; q < 12; ++q) {
+        std::vector<bool> expected(4, false);
+        expected[q % 4] = true;
+        EXPECT_EQ(r.mapMarks.at(q + 1), expected) << "question " << q + 1;
+    }
 }
 
 // Two questions with one number: the maps keep the first, but both are measured, counted and

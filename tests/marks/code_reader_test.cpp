@@ -9,6 +9,7 @@
 
 #include "common/template_items.h"
 #include "marks/code_reader.h"
+#include "marks/mat_source.h"
 #include "tests/marks/code_drawing.h"
 
 namespace {
@@ -182,4 +183,21 @@ TEST(CodeReadDiagnostic, PrintsBothReadersAndSurvivesWithoutDisplay) {
     EXPECT_NE(missing.find("zbar code res is null"), std::string::npos) << missing;
     EXPECT_NE(missing.find("catch error!"), std::string::npos) << missing;
     std::remove(path.c_str());
+}
+
+TEST(CodeRead, MatSourceCopiesARegionAsGrey) {
+    cv::Mat page(20, 30, CV_8UC3, cv::Scalar(10, 20, 30));
+    page(cv::Rect(5, 5, 1, 1)).setTo(cv::Scalar(255, 255, 255));
+    const cv::Mat region = page(cv::Rect(4, 4, 6, 3));  // not continuous
+    const std::shared_ptr<MatSource> source = MatSource::create(region);
+    EXPECT_EQ(source->getWidth(), 6);
+    EXPECT_EQ(source->getHeight(), 3);
+    const std::vector<uint8_t> matrix = source->getMatrix();
+    ASSERT_EQ(matrix.size(), 18u);
+    EXPECT_EQ(matrix[7], 255);  // row 1, column 1
+    const uint8_t grey = matrix[0];
+    EXPECT_EQ(grey, 22);  // 0.114 x 10 + 0.587 x 20 + 0.299 x 30, rounded
+    EXPECT_EQ(source->getRow(1, {}), std::vector<uint8_t>({grey, 255, grey, grey, grey, grey}));
+    EXPECT_TRUE(source->getRow(3, {}).empty());
+    EXPECT_THROW(MatSource::create(cv::Mat(3, 3, CV_16UC1)), std::invalid_argument);
 }

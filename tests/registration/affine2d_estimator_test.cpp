@@ -18,6 +18,8 @@ struct Entry {
 
 const Entry kEntries[] = {{"Self", estimateAffine2D_Self}, {"Out", estimateAffine2D_Out}};
 
+void PrintTo(const Entry& e, std::ostream* os) { *os << e.name; }
+
 cv::Point2f apply(const cv::Matx23d& A, cv::Point2f p)
 {
     return {static_cast<float>(A(0, 0) * p.x + A(0, 1) * p.y + A(0, 2)),

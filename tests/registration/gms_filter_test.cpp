@@ -119,16 +119,31 @@ TEST(GmsFilter, KeepsInputOrderAndIsRepeatable) {
     }
 }
 
-// Without rotation handling a half-turned page has no consistent neighbourhood motion left, so
-// the switch is what makes the turned case work.
-TEST(GmsFilter, HalfTurnNeedsRotationHandling) {
-    const MatchSet set = make_matches({"half_turn", 180, 1.0, {1000, 1400}}, 6000, 6000, 5);
-    std::vector<cv::DMatch> plain, turned;
-    quarn::match_gms(set.size1, set.size2, set.kp1, set.kp2, set.matches, plain, false, false);
-    quarn::match_gms(set.size1, set.size2, set.kp1, set.kp2, set.matches, turned, true, false);
-    EXPECT_LT(rates(set, plain).recall, 0.3);
-    EXPECT_GE(rates(set, turned).recall, 0.7);
+struct SwitchCase {
+    const char* name;
+    Motion motion;
+    bool rotation, scale;  // the switch the motion needs
+};
+
+class GmsSwitch : public ::testing::TestWithParam<SwitchCase> {};
+
+// A half-turned page reverses every neighbourhood, and a page shown at double size spreads each
+// cell's matches over four cells: without the switch that handles it, most true matches are lost.
+TEST_P(GmsSwitch, MotionNeedsItsHandling) {
+    const SwitchCase& c = GetParam();
+    const MatchSet set = make_matches(c.motion, 6000, 6000, 5);
+    std::vector<cv::DMatch> without, with;
+    quarn::match_gms(set.size1, set.size2, set.kp1, set.kp2, set.matches, without, false, false);
+    quarn::match_gms(set.size1, set.size2, set.kp1, set.kp2, set.matches, with, c.rotation, c.scale);
+    EXPECT_LT(rates(set, without).recall, 0.6);
+    EXPECT_GE(rates(set, with).recall, 0.95);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, GmsSwitch,
+    ::testing::Values(SwitchCase{"half_turn", {"half_turn", 180, 1.0, {1000, 1400}}, true, false},
+                      SwitchCase{"double_size", {"double_size", 0, 2.0, {1000, 1400}}, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Only random matches: nothing has support, almost everything goes.
 TEST(GmsFilter, DropsPureNoise) {

@@ -49,6 +49,23 @@ protected:
         EXPECT_LE(out.matched, out.total);
     }
 
+    struct Measured {
+        double cornerError = 1e9;  // of the identification, template pixels
+        double bestError = 0;      // of the best affine registration of the scan
+    };
+
+    // Identifies a scan of page `page` turned to `code` (see scan()), expects the page, the
+    // orientation and a sound record, and measures the registration at the page corners.
+    static void identify_scan(int page, int code, uint64_t seed, bool full, bool perspective,
+                              Measured& got) {
+        const sheetgen::ScanImage s = scan(page, code, seed, perspective);
+        analysis::MatchResult out;
+        const int rc = matcher_->thread_identify(s.image, out, full);
+        expect_identified(out, rc, page, code);
+        got.cornerError = corner_error(out, s.templateToScan, page);
+        got.bestError = best_corner_error(s.templateToScan, page);
+    }
+
     // Largest error at the page corners, template pixels.
     static double corner_error(const analysis::MatchResult& res, const cv::Matx33d& t2s, int page) {
         double t[9];

@@ -2,8 +2,13 @@
 // scan-to-template transform on drawn scans, and the failure codes of scans and templates that
 // cannot be identified.
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "common/logger.h"
 
 #include "registration/page_matcher.h"
 #include "tests/registration/olc_scan_fixture.h"
@@ -150,8 +155,8 @@ TEST_P(OlcDistractor, KeepsTheBottomMark) {
 INSTANTIATE_TEST_SUITE_P(
     Distractors, OlcDistractor,
     ::testing::Values(
-        // Squarer than a mark and 70 pixels above it: the candidate nearest the mark's aspect wins.
-        DistractorCase{"OtherShape", cv::Rect(180, 2182, 38, 26), 4, 0.4},
+        // Squarer than a mark and 40 pixels above it: the candidate nearest the mark's aspect wins.
+        DistractorCase{"OtherShape", cv::Rect(180, 2212, 38, 26), 4, 0.4},
         // Mark-shaped and 92 pixels above it, found first: the pair is too far apart across the
         // row and is made again from the region's other candidate.
         DistractorCase{"MarkShapedAbove", cv::Rect(180, 2160, 47, 24), 1, 0}),
@@ -189,10 +194,16 @@ std::vector<FailureCase> failure_cases() {
     six.push_back(cv::Rect(800, 2252, 47, 24));
     cv::Mat colour;
     cv::cvtColor(page0, colour, cv::COLOR_GRAY2BGR);
+    cv::Mat tiny;
+    cv::resize(page0, tiny, cv::Size(60, 85), 0, 0, cv::INTER_AREA);
     return {
         {"EmptyScan", cv::Mat(), olc_fixture::template_pages(), -1, analysis::kStatusEmptyImage},
         {"BlankScan", cv::Mat(2418, 1734, CV_8UC1, cv::Scalar(255)), olc_fixture::template_pages(), -4, 1},
         {"ColourScan", colour, olc_fixture::template_pages(), -4, 1},
+        // Scans far smaller than a strip's margin: every strip and region is cut to the scan.
+        {"OnePixelScan", cv::Mat(1, 1, CV_8UC1, cv::Scalar(0)), olc_fixture::template_pages(), -4, 1},
+        {"TinyBlackScan", cv::Mat(30, 40, CV_8UC1, cv::Scalar(0)), olc_fixture::template_pages(), -4, 1},
+        {"TinyPageScan", tiny, olc_fixture::template_pages(), -4, 1},
         {"NoTemplatePages", page0, {}, -4, 1},
         {"MarksOnlyInTheUpperHalf", page0, pages_with_marks(upperOnly), -4, 1},
         {"TemplatePageWithSixMarks", page0, pages_with_marks(six), -2, 1},
@@ -244,6 +255,28 @@ TEST(OlcIdentify, IgnoresGivenMarksInOneHalf) {
     EXPECT_FALSE(r.mathed);
     // A list of other than five entries is never used.
     EXPECT_EQ(matcher.olc_identify(blank, r, given_marks({olc_fixture::mark_boxes(0)[0]})), -4);
+}
+
+// The entry, the cause and the exit with its code, in the log line format, from olc_identify.
+TEST(OlcIdentify, LogsEntryCauseAndReturn) {
+    const std::string path = "olc_identify_test.log";
+    std::remove(path.c_str());
+    quarn::install_log_sinks({quarn::make_file_sink(path)});
+    CPageMatcher matcher = matcher_for(olc_fixture::template_pages());
+    analysis::MatchResult r;
+    matcher.olc_identify(cv::Mat(400, 300, CV_8UC1, cv::Scalar(255)), r, {});
+    quarn::install_log_sinks({quarn::make_console_sink()});
+
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    EXPECT_NE(log.find("[Debug] [olc_identify:"), std::string::npos);
+    EXPECT_NE(log.find("] CPageMatcher::olc_identify get in!"), std::string::npos);
+    EXPECT_NE(log.find("[Info] [olc_identify:"), std::string::npos);
+    EXPECT_NE(log.find("]  olc_location_anchor_points return -1 "), std::string::npos);
+    EXPECT_NE(log.find("] CPageMatcher::olc_identify return -4"), std::string::npos);
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -139,8 +139,9 @@ TEST_P(Correspondences, EveryAnchorKindIsFoundWhereTheTruthPutsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, Correspondences,
-                         ::testing::Values(Case{1, 1.0, 0.7}, Case{2, 1.0, 0.7}, Case{4, 1.0, -0.7}, Case{8, 1.0, 0.7},
-                                           Case{8, 0.6, 0.5}, Case{2, 2.0, -0.4}),
+                         // All four turns at the generator's scales are covered on generated sheets;
+                         // these add a small and a large scale.
+                         ::testing::Values(Case{4, 1.0, -0.7}, Case{8, 0.6, 0.5}, Case{2, 2.0, -0.4}),
                          case_name);
 
 }  // namespace

@@ -19,13 +19,24 @@ TEST_F(IdentifyOutcomes, FullModeFindsPageOrientationAndRegistration) {
     uint64_t seed = 200;
     for (int page = 0; page < sheet_->gen.page_count(); ++page) {
         const int code = page == 0 ? 2 : 8;
-        const quarn::sheetgen::ScanImage s = scan(page, code, ++seed);
         SCOPED_TRACE(::testing::Message() << "page " << page << " code " << code);
-        analysis::MatchResult out;
-        const int rc = matcher_->thread_identify(s.image, out, true);
-        expect_identified(out, rc, page, code);
-        EXPECT_LE(corner_error(out, s.templateToScan, page), kMaxCornerError);
+        Measured got;
+        identify_scan(page, code, ++seed, true, false, got);
+        EXPECT_LE(got.cornerError, kMaxCornerError);
     }
+}
+
+// Two template pages that score the same: the earlier one in the list is chosen.
+TEST_F(IdentifyOutcomes, EqualScoresKeepTheEarlierPage) {
+    std::vector<preinfo::PaperTemplateInfo> pages = {sheet_->pages[1], sheet_->pages[1]};
+    pages[0].index = 0;
+    pages[1].index = 1;
+    CPageMatcher twin;
+    ASSERT_EQ(twin.init(pages, sheet_->gen.card_type()), 0);
+    analysis::MatchResult out;
+    ASSERT_EQ(twin.thread_identify(scan(1, 8, 21).image, out, false), 0);
+    EXPECT_EQ(out.templateIndex, 0);
+    EXPECT_EQ(out.orientation, 8);
 }
 
 // A blank sheet and a page of another examination show no page of this sheet: code 6 and status

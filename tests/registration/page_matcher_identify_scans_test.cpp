@@ -17,12 +17,10 @@ TEST_F(IdentifyScans, FindsPageOrientationAndRegistration) {
     uint64_t seed = 100;
     for (int page = 0; page < sheet_->gen.page_count(); ++page) {
         for (int code : {1, 2, 4, 8}) {
-            const quarn::sheetgen::ScanImage s = scan(page, code, ++seed);
             SCOPED_TRACE(::testing::Message() << "page " << page << " code " << code);
-            analysis::MatchResult out;
-            const int rc = matcher_->thread_identify(s.image, out, false);
-            expect_identified(out, rc, page, code);
-            EXPECT_LE(corner_error(out, s.templateToScan, page), kMaxCornerError);
+            Measured got;
+            identify_scan(page, code, ++seed, false, false, got);
+            EXPECT_LE(got.cornerError, kMaxCornerError);
         }
     }
 }
@@ -35,13 +33,10 @@ TEST_F(IdentifyScans, PerspectiveScansRegisterAsWellAsAnAffineCan) {
     uint64_t seed = 300;
     for (int page = 0; page < sheet_->gen.page_count(); ++page) {
         for (int code : {page == 0 ? 1 : 2, page == 0 ? 4 : 8}) {
-            const quarn::sheetgen::ScanImage s = scan(page, code, ++seed, true);
             SCOPED_TRACE(::testing::Message() << "page " << page << " code " << code);
-            analysis::MatchResult out;
-            const int rc = matcher_->thread_identify(s.image, out, false);
-            expect_identified(out, rc, page, code);
-            EXPECT_LE(corner_error(out, s.templateToScan, page),
-                      2 * best_corner_error(s.templateToScan, page) + kMaxCornerError);
+            Measured got;
+            identify_scan(page, code, ++seed, false, true, got);
+            EXPECT_LE(got.cornerError, 2 * got.bestError + kMaxCornerError);
         }
     }
 }

@@ -207,6 +207,14 @@ TEST(FindMarksInRegions, RegionsPastTheScan) {
     }
 }
 
+// A region smaller than the mark has no window to slide; it yields nothing.
+TEST(FindMarksInRegions, RegionSmallerThanTheMark) {
+    cv::Mat scan(200, 300, CV_8UC1, cv::Scalar(0));
+    std::vector<cv::Rect> found;
+    EXPECT_EQ(find_lcpt_in_rois(scan, found, {cv::Rect(10, 10, 20, 10)}, kMark, false, 200), 0);
+    EXPECT_TRUE(found.empty());
+}
+
 TEST(FindMarksInRegions, NothingInABlankRegionOrAnUnreadableScan) {
     std::vector<cv::Rect> found;
     EXPECT_EQ(find_lcpt_in_rois(white(300, 200), found, {cv::Rect(0, 0, 300, 200)}, kMark, false, 200), 0);

@@ -166,7 +166,7 @@ PaperFilling plan_filling(const SheetDesign& design, const TemplateModel& model,
     PaperTruth& truth = filling.truth;
     truth.paper = paperNumber;
     truth.seed = seed;
-    truth.scoreInkDrawn = true;
+    truth.scoreInkDrawn = options.drawScoreInk;
     const double pencil = rng.uniform(kDarkestPencil, kLightestPencil);
     for (const PageDesign& pd : design.pages) {
         PageFilling page;
@@ -235,6 +235,7 @@ PaperFilling plan_filling(const SheetDesign& design, const TemplateModel& model,
             st.numbers = sub.numbers;
             truth.scores.push_back(st);
         }
+        if (!options.drawScoreInk) page.ink.clear();
         filling.pages.push_back(page);
     }
     return filling;

@@ -44,6 +44,9 @@ struct FillOptions {
     double eraseRate = 0.04;        // erased mark in an unfilled option
     double unscoredRate = 0.1;      // score box left unmarked
     double otherInkRate = 0.15;     // blue or black ink or a smudge in some other cell
+    // Draws the score-cell ink. Without it the truth still names the cells a marker would have
+    // marked, and says scoreInkDrawn = false.
+    bool drawScoreInk = true;
 };
 
 // Draws the filling of paper `paperNumber` from `seed`. `model` supplies the item identifiers

@@ -96,7 +96,10 @@ GeneratedScan SheetGenerator::bad_scan(ScanCase kind, uint64_t seed, const ScanO
     }
     cv::Mat page;
     if (kind == ScanCase::OtherSheet) {
-        const SheetDesign other = build_design(other_sheet_layout());
+        SheetLayout otherLayout = other_sheet_layout();
+        otherLayout.dpi = design_.layout.dpi;
+        otherLayout.colour = design_.layout.colour;
+        const SheetDesign other = build_design(otherLayout);
         page = render_template_page(other, 0);
     } else {
         page = cv::Mat(template_image(0).size(), template_image(0).type(), cv::Scalar::all(255));

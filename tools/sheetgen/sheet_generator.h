@@ -8,6 +8,8 @@
 //   auto model = gen.template_model();                         // what api_param_json yields
 //   auto paper = gen.make_paper(42, 1, ScanOptions());         // filled pages + distorted scans
 //   paper.scans[0].image, paper.scans[0].truth.scanToTemplate, paper.truth.studentNumber
+//
+// The const members keep no state, so one generator may serve several threads.
 #pragma once
 
 #include <cstdint>

@@ -110,4 +110,19 @@ TEST_P(PaperFillTest, PagesShowTheRecordedFilling) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PaperFillTest, ::testing::Values(1u, 2u, 3u, 4u));
 
+TEST(PaperFillOptionsTest, WithoutScoreInkNoCellIsRed) {
+    const SheetGenerator gen;
+    FillOptions options;
+    options.drawScoreInk = false;
+    const PaperFilling filling = gen.plan_paper(5, 1, options);
+    EXPECT_FALSE(filling.truth.scoreInkDrawn);
+    for (int p = 0; p < gen.page_count(); ++p) {
+        const cv::Mat page = gen.filled_page(filling, p);
+        for (const SubjectiveDesign& sub : gen.design().pages[static_cast<size_t>(p)].subjective) {
+            if (!sub.score.present) continue;
+            EXPECT_EQ(red_pixels(page, sub.score.box), 0);
+        }
+    }
+}
+
 }  // namespace
