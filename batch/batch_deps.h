@@ -2,6 +2,7 @@
 #pragma once
 
 #include "batch/stand_ins.h"
+#include "marks/score_infer.h"
 #include "common/input_checks.h"
 #include "common/module_dir.h"
 #include "common/paper_result.h"
