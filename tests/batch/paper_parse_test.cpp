@@ -284,3 +284,22 @@ TEST(PaperParse, WithoutABatchFolderNothingIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The score reader needs every model file; without one the driver is not built and the
+// processing call ends with the reader's text.
+TEST(PaperParse, MissingModelFileEndsConstructionWithTheReadersText) {
+    TempFolder model;
+    for (const char* f : {"red.tif", "bc.pcd"}) fs::copy_file(fs::path("model") / f, fs::path(model.str()) / f);
+    std::vector<preinfo::PaperTemplateInfo> templates = two_pages();
+    preinfo::SubjChiInfo subj{false, false, {}, {}};
+    try {
+        CPaperParse p(templates, subj, model.str(), model.str(), 2, false, nullptr, nullptr);
+        FAIL() << "no exception";
+    } catch (const char* text) {
+        EXPECT_NE(std::string(text).find("not exist"), std::string::npos) << text;
+    }
+}
+
+}  // namespace
