@@ -303,3 +303,42 @@ TEST(PaperParse, MissingModelFileEndsConstructionWithTheReadersText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A one-answer question of four bubbles in a row, numbered qtNo, with bubble `filled` inked.
+preinfo::_QuestionChoice drawn_question(cv::Mat& page, int id, int qtNo, int top, int filled) {
+    preinfo::_QuestionChoice q;
+    q.nID = id;
+    q.vecIds = {qtNo};
+    q.boxType = preinfo::TT_XZT;
+    q.nOptions = 4;
+    const char* labels[] = {"A", "B", "C", "D"};
+    for (int k = 0; k < 4; ++k) {
+        preinfo::TtItem opt;
+        opt.optName = labels[k];
+        opt.box = {20.0 + 30 * k + 10, top + 6.0, 20, 12};
+        cv::rectangle(page, cv::Rect(20 + 30 * k, top, 20, 12), cv::Scalar(120), 1);
+        if (k == filled) cv::rectangle(page, cv::Rect(20 + 30 * k, top, 20, 12), cv::Scalar(30), cv::FILLED);
+        q.vecOptions.push_back(opt);
+    }
+    q.box = {20 + 55.0, top + 6.0, 130, 16};
+    return q;
+}
+
+}  // namespace
+
+TEST(PaperParse, QuestionsSharingANumberKeepTheirOwnMarks) {
+    Driver d(0);
+    auto parser = d.make(d.outDir);
+    cv::Mat page(kH, kW, CV_8UC1, cv::Scalar(255));
+    std::vector<preinfo::_QuestionChoice> questions = {drawn_question(page, 100001, 1, 20, 1),
+                                                       drawn_question(page, 100002, 1, 60, 3)};
+    std::vector<result::ChoiceResult> out;
+    parser->parse_choices(page, questions, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].nId, 100001);
+    EXPECT_EQ(out[0].vecLabels, std::vector<std::string>{"B"});
+    EXPECT_EQ(out[1].nId, 100002);
+    EXPECT_EQ(out[1].vecLabels, std::vector<std::string>{"D"});
+}
