@@ -34,29 +34,20 @@ inline bool inside(const cv::Mat& m, int x, int y)
 
 CrossDetector::CrossDetector(int n, double a0, double step, int gap, int nearlyFull, int armLength,
                              int cornerPercent)
-    : nAngles(2 * n + 1), nHalf(n), nArmLength(armLength), nGap(gap), nNearlyFull(nearlyFull),
-      nCornerPercent(cornerPercent)
+    : nArmLength(armLength), nGap(gap), nNearlyFull(nearlyFull), nCornerPercent(cornerPercent)
 {
     vecAngles.push_back(a0);
     for (int k = 1; k <= n; ++k) {
         vecAngles.push_back(a0 + k * step);
         vecAngles.push_back(a0 - k * step);
     }
-    vecTables.assign(static_cast<size_t>(2 * kArms * nAngles), 0.0);
-    for (int arm = 0; arm < kArms; ++arm) {
-        pStepX[arm] = vecTables.data() + arm * nAngles;
-        pStepY[arm] = vecTables.data() + (kArms + arm) * nAngles;
-    }
-    for (int a = 0; a < nAngles; ++a) {
-        const double t = vecAngles[a] * kPi / 180.0;
+    for (const double angle : vecAngles) {
+        const double t = angle * kPi / 180.0;
         const double s = std::sin(t), c = std::cos(t);
         // up, down, left, right in image coordinates (y grows downwards)
         const double dx[kArms] = {-s, s, -c, c};
         const double dy[kArms] = {-c, c, s, -s};
-        for (int arm = 0; arm < kArms; ++arm) {
-            pStepX[arm][a] = dx[arm];
-            pStepY[arm][a] = dy[arm];
-        }
+        for (int arm = 0; arm < kArms; ++arm) vecArmSteps[arm].emplace_back(dx[arm], dy[arm]);
     }
 }
 
@@ -91,30 +82,39 @@ int CrossDetector::detect(const cv::Mat& image, const cv::Rect& roi, std::vector
             if (imageHandle.at<unsigned char>(y, x) != 0 || v != 0) continue;
             Candidate start;
             if (!quick_test(imageBin, x, y) || !full_test(imageBin, x, y, v, start)) continue;
-            long sx = x, sy = y, count = 1;
-            int bits = start.nSign;
-            for (int yy = std::max(y - kMergeRadius, 0); yy < std::min(iRows, y + kMergeRadius + 1); ++yy) {
-                for (int xx = std::max(x - kMergeRadius, 0); xx < std::min(iCols, x + kMergeRadius + 1); ++xx) {
-                    unsigned char& handled = imageHandle.at<unsigned char>(yy, xx);
-                    if ((xx == x && yy == y) || handled != 0) continue;
-                    Candidate near;
-                    if (!full_test(imageBin, xx, yy, handled, near)) continue;
-                    sx += xx;
-                    sy += yy;
-                    bits |= near.nSign;
-                    ++count;
-                    handled = 1;
-                }
-            }
-            imageHandle.at<unsigned char>(y, x) = 1;
-            SelfCross cross;
-            cross.nSign = bits;
-            cross.x = static_cast<int>(static_cast<double>(sx) / count + 0.5) + roi.x;
-            cross.y = static_cast<int>(static_cast<double>(sy) / count + 0.5) + roi.y;
+            SelfCross cross = merge_neighbours(imageBin, imageHandle, start);
+            cross.x += roi.x;
+            cross.y += roi.y;
             crosses.push_back(cross);
         }
     }
     return 0;
+}
+
+SelfCross CrossDetector::merge_neighbours(const cv::Mat& bin, cv::Mat& handledMask, const Candidate& start) const
+{
+    const int x = start.x, y = start.y;
+    long sx = x, sy = y, count = 1;
+    int bits = start.nSign;
+    for (int yy = std::max(y - kMergeRadius, 0); yy < std::min(bin.rows, y + kMergeRadius + 1); ++yy) {
+        for (int xx = std::max(x - kMergeRadius, 0); xx < std::min(bin.cols, x + kMergeRadius + 1); ++xx) {
+            unsigned char& handled = handledMask.at<unsigned char>(yy, xx);
+            if ((xx == x && yy == y) || handled != 0) continue;
+            Candidate near;
+            if (!full_test(bin, xx, yy, handled, near)) continue;
+            sx += xx;
+            sy += yy;
+            bits |= near.nSign;
+            ++count;
+            handled = 1;
+        }
+    }
+    handledMask.at<unsigned char>(y, x) = 1;
+    SelfCross cross;
+    cross.nSign = bits;
+    cross.x = static_cast<int>(static_cast<double>(sx) / count + 0.5);
+    cross.y = static_cast<int>(static_cast<double>(sy) / count + 0.5);
+    return cross;
 }
 
 bool CrossDetector::quick_test(const cv::Mat& bin, int x, int y) const
@@ -165,11 +165,12 @@ bool CrossDetector::full_test(const cv::Mat& bin, int x, int y, unsigned char pi
     // Corner order: up-right, up-left, down-right, down-left.
     static const int kCornerSigns[4][2] = {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}};
     bool result = false;
-    for (int a = 0; a < nAngles; ++a) {
+    for (size_t a = 0; a < vecAngles.size(); ++a) {
         int bits = 0;
         bool nearlyFull = false;
         for (int arm = 0; arm < kArms; ++arm) {
-            const int r = walk_arm(bin, x, y, pStepX[arm][a], pStepY[arm][a]);
+            const cv::Point2d& step = vecArmSteps[arm][a];
+            const int r = walk_arm(bin, x, y, step.x, step.y);
             if (r > nArmLength)
                 bits |= 1 << arm;
             else if (r > nNearlyFull)

@@ -28,9 +28,6 @@ public:
     CrossDetector(int n, double a0, double step, int gap, int nearlyFull, int armLength,
                   int cornerPercent);
     ~CrossDetector();
-    // The step tables point into the detector's own storage.
-    CrossDetector(const CrossDetector&) = delete;
-    CrossDetector& operator=(const CrossDetector&) = delete;
 
     // Appends the marks found in roi of a single-channel 8-bit image. Raises an OpenCV assertion
     // error for an image with more than one channel. Returns 0.
@@ -46,20 +43,19 @@ private:
     };
 
     bool quick_test(const cv::Mat& bin, int x, int y) const;
+    // The mark of a start pixel that passed both tests: the mean position (in roi coordinates) and
+    // the joined arm bits of it and of the untested neighbours within the merge radius that pass
+    // the full test; marks them and the start pixel handled.
+    SelfCross merge_neighbours(const cv::Mat& bin, cv::Mat& handledMask, const Candidate& start) const;
     // pixel: the byte that must be 0 for the test to run (start pixels: the binary value,
     // neighbours: their handled flag).
     bool full_test(const cv::Mat& bin, int x, int y, unsigned char pixel, Candidate& out) const;
     int walk_arm(const cv::Mat& bin, int x, int y, double dx, double dy) const;
     bool corner_passes(const cv::Mat& bin, int x, int y, int su, int sv, double c) const;
 
-    // Step tables, each nAngles long, inside vecTables: x steps of up, down, left, right, then
-    // y steps of up, down, left, right.
-    double* pStepX[4] = {nullptr, nullptr, nullptr, nullptr};
-    double* pStepY[4] = {nullptr, nullptr, nullptr, nullptr};
-    int nAngles = 0;
+    // Unit steps of the arms up, down, left and right, one per entry of vecAngles.
     std::vector<double> vecAngles;
-    std::vector<double> vecTables;
-    int nHalf = 0;
+    std::vector<cv::Point2d> vecArmSteps[4];
     int nArmLength = 0;
     int nGap = 0;
     int nNearlyFull = 0;
