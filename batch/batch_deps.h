@@ -1,7 +1,7 @@
 // The pieces of the other subsystems that the batch code calls, in one place.
 #pragma once
 
-#include "batch/stand_ins.h"
+#include "marks/score_infer.h"
 #include "common/input_checks.h"
 #include "common/module_dir.h"
 #include "common/paper_result.h"

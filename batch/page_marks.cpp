@@ -113,28 +113,29 @@ int CPaperParse::parse_choices(const cv::Mat& gray, const std::vector<Question>&
     newtry::ChoiceAnalysis analysis;
     const AnalyseResult marks = analysis.analyse(needInfo);
 
-    for (const Question& q : questions) {
+    // Marks are taken by the question's position: two questions may share a number.
+    for (size_t i = 0; i < questions.size() && i < marks.vecQtMarks.size(); ++i) {
+        const Question& q = questions[i];
         if (q.vecIds.empty()) continue;
-        const auto found = marks.mapMarks.find(q.vecIds.back());
-        if (found == marks.mapMarks.end()) continue;
+        const std::vector<bool>& qMarks = marks.vecQtMarks[i];
+        if (qMarks.empty() && !q.vecOptions.empty()) continue;  // refused: past the reader's capacity
         result::ChoiceResult rec;
         rec.nId = q.nID;
         rec.nQtNo = q.vecIds.back();
         rec.nOptions = q.nOptions;
         rec.nKind = q.boxType;
         int marked = 0;
-        for (size_t j = 0; j < found->second.size(); ++j) {
-            const bool set = found->second[j];
+        for (size_t j = 0; j < qMarks.size(); ++j) {
+            const bool set = qMarks[j];
             rec.vecMarks.push_back(set);
             if (!set) continue;
             ++marked;
             rec.nLastMarked = static_cast<int32_t>(j);
-            // A shared question number can carry more marks than this question has options.
             rec.vecLabels.push_back(j < q.vecOptions.size() ? q.vecOptions[j].optName : std::string());
         }
         if (marked == 0) {
             rec.nStatus = result::kChoiceNoneMarked;
-        } else if (marked == static_cast<int>(found->second.size()) && q.boxType == preinfo::TT_XZT) {
+        } else if (marked == static_cast<int>(qMarks.size()) && q.boxType == preinfo::TT_XZT) {
             rec.nStatus = result::kChoiceAllMarkedSingle;
         }
         out.push_back(std::move(rec));

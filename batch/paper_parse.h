@@ -83,7 +83,7 @@ public:
     bool bDraw;
     int32_t tpNumber = 0;
     std::string strOutDir;
-    quarn::ScoreInferStandIn scoreInfer;  // CScoreInfer once the model folder has its files
+    CScoreInfer scoreInfer;
     std::vector<CombinInfo> vecCombinInfo;
     std::vector<SpliteTT> vecSpliteTT;
     std::vector<MergeTT> vecMergeTT;

@@ -8,6 +8,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "common/logger.h"
 #include "registration/page_matcher.h"
 #include "tools/sheetgen/sheet_generator.h"
 
@@ -21,6 +22,8 @@ struct Bench {
     std::vector<cv::Mat> scans;
 
     explicit Bench(bool hideBottomMark) {
+        // Two log lines a scan would otherwise go to the console and be timed with it.
+        quarn::install_log_sinks({});
         const auto model = gen.template_model();
         matcher.init(model.pages, gen.card_type());
         const auto filling = gen.plan_paper(2024, 1);

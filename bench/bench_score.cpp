@@ -1,9 +1,10 @@
-// bench_score [boxes] [first seed]: accuracy and time of the score-box reader on generated score
+// bench_score [boxes] [first seed] [--wrong]: accuracy and time of the score-box reader on generated score
 // boxes that neither the network nor the exclusion list was made from (seeds from 500000 up).
 // Each box holds one red mark (tick, slash, digit or circle) in 80% of the boxes; its other cells
 // are empty or hold blue or black pen strokes or a smudge. Every box is read one cell at a time
 // (batch flag 0, the usual score box) and with all candidates in one pass (batch flag 1).
-// Run from the programs' folder (the model folder beside it).
+// --wrong lists the boxes read wrong (seed, cell inks, output). Run from the programs' folder
+// (the model folder beside it).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +59,7 @@ void report(const char* title, Tally& t) {
 int main(int argc, char** argv) {
     const int boxes = argc > 1 ? std::stoi(argv[1]) : 2400;
     const std::uint64_t first = argc > 2 ? std::stoull(argv[2]) : 500000;
+    const bool list_wrong = argc > 3 && std::string(argv[3]) == "--wrong";
     CScoreInfer reader(1, "model");
     Tally tallies[2];
     for (int b = 0; b < boxes; ++b) {
@@ -86,6 +88,12 @@ int main(int argc, char** argv) {
                 }
             }
             t.boxes_right += right;
+            if (!right && list_wrong) {
+                std::printf("wrong: seed %llu batch %d code %d:", static_cast<unsigned long long>(first + b), batch, code);
+                for (int i = 0; i < n; ++i)
+                    std::printf(" [%s %d]", ink_name(sc.cells[static_cast<size_t>(i)].ink), out[static_cast<size_t>(i)]);
+                std::printf("\n");
+            }
         }
     }
     report("one cell at a time (batch flag 0)", tallies[0]);

@@ -26,8 +26,10 @@ constexpr float kMaxBlotScore = 0.92518217758724f;
 // Below this many classes the reader's class roles do not exist in the network.
 constexpr size_t kMinClasses = 5;
 
+// The classes of the network that the reader gives a role (the model folder's network: 0 blank,
+// 1 blue or black ink, 2 smudge, 3 red mark, 4 red blot).
 constexpr int kClassBlank = 0;
-constexpr int kClassFaint = 1;
+constexpr int kClassOtherInk = 1;  // with "marked" second: asked again on a contrast-stretched crop
 constexpr int kClassMarked = 3;
 constexpr int kClassBlot = 4;
 
@@ -56,6 +58,51 @@ std::vector<int> cells_by_count(const std::vector<int>& out, int n) {
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return out[static_cast<size_t>(a)] > out[static_cast<size_t>(b)]; });
     return order;
+}
+
+// All candidates in one forward pass, in cell order.
+std::vector<Answer> ask_all(CScoreInfer& reader, const std::vector<Candidate>& cands, int net) {
+    std::vector<cv::Mat> crops;
+    for (const Candidate& c : cands) crops.push_back(c.crop);
+    const std::vector<CnnRes> res = reader.infer_batch(crops, net);
+    std::vector<Answer> answers;
+    for (size_t k = 0; k < res.size() && k < cands.size(); ++k) answers.push_back({cands[k].cell, res[k]});
+    return answers;
+}
+
+// The candidates one at a time, strongest red first: the first trusted "marked" answer ends the
+// reading and at most kMaxAsked cells are asked; every cell not asked is cleared in out.
+std::vector<Answer> ask_strongest(CScoreInfer& reader, const std::vector<Candidate>& cands, std::vector<int>& out,
+                                  int n, int net, int mean, int diag) {
+    std::vector<Answer> answers;
+    const std::vector<int> order = cells_by_count(out, n);
+    bool stop = false;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int cell = order[k];
+        int& v = out[static_cast<size_t>(cell)];
+        if (stop) {
+            v = 0;
+            continue;
+        }
+        const cv::Mat& crop =
+            std::find_if(cands.begin(), cands.end(), [&](const Candidate& c) { return c.cell == cell; })->crop;
+        CnnRes res = reader.infer(crop, net);
+        check_answer(res);
+        if (res.vecClassIds[0] == kClassMarked) {
+            if (res.vecClassIds[1] == kClassBlank && res.vecScores[0] - res.vecScores[1] < kMinMarkedLead &&
+                v > kMaxRedPerDiag * diag)
+                v = 0;
+            else
+                stop = true;
+        } else if (res.vecClassIds[0] == kClassOtherInk && res.vecClassIds[1] == kClassMarked) {
+            CnnRes again = reader.infer(quarn::stretch_cell_contrast(crop, mean), net);
+            check_answer(again);
+            if (again.vecClassIds[0] == kClassMarked) res = again;
+        }
+        answers.push_back({cell, res});
+        if (k + 1 >= kMaxAsked) stop = true;
+    }
+    return answers;
 }
 
 }  // namespace
@@ -103,41 +150,8 @@ int CScoreInfer::infer_score_box(cv::Mat& page, cv::Rect box, unsigned int index
         if (cands.empty()) return 0;
 
         const int net = static_cast<int>(index);
-        std::vector<Answer> answers;
-        if (batch != 0) {
-            std::vector<cv::Mat> crops;
-            for (const Candidate& c : cands) crops.push_back(c.crop);
-            std::vector<CnnRes> res = infer_batch(crops, net);
-            for (size_t k = 0; k < res.size() && k < cands.size(); ++k) answers.push_back({cands[k].cell, res[k]});
-        } else {
-            const std::vector<int> order = cells_by_count(out, n);
-            bool stop = false;
-            for (size_t k = 0; k < order.size(); ++k) {
-                const int cell = order[k];
-                int& v = out[static_cast<size_t>(cell)];
-                if (stop) {
-                    v = 0;
-                    continue;
-                }
-                const cv::Mat& crop =
-                    std::find_if(cands.begin(), cands.end(), [&](const Candidate& c) { return c.cell == cell; })->crop;
-                CnnRes res = infer(crop, net);
-                check_answer(res);
-                if (res.vecClassIds[0] == kClassMarked) {
-                    if (res.vecClassIds[1] == kClassBlank && res.vecScores[0] - res.vecScores[1] < kMinMarkedLead &&
-                        v > kMaxRedPerDiag * diag)
-                        v = 0;
-                    else
-                        stop = true;
-                } else if (res.vecClassIds[0] == kClassFaint && res.vecClassIds[1] == kClassMarked) {
-                    CnnRes again = infer(quarn::stretch_cell_contrast(crop, mean), net);
-                    check_answer(again);
-                    if (again.vecClassIds[0] == kClassMarked) res = again;
-                }
-                answers.push_back({cell, res});
-                if (k >= kMaxAsked - 1) stop = true;
-            }
-        }
+        const std::vector<Answer> answers =
+            batch != 0 ? ask_all(*this, cands, net) : ask_strongest(*this, cands, out, n, net, mean, diag);
         if (answers.empty()) return 0;
         for (const Answer& a : answers) check_answer(a.res);
 

@@ -284,3 +284,61 @@ TEST(PaperParse, WithoutABatchFolderNothingIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The score reader needs every model file; without one the driver is not built and the
+// processing call ends with the reader's text.
+TEST(PaperParse, MissingModelFileEndsConstructionWithTheReadersText) {
+    TempFolder model;
+    for (const char* f : {"red.tif", "bc.pcd"}) fs::copy_file(fs::path("model") / f, fs::path(model.str()) / f);
+    std::vector<preinfo::PaperTemplateInfo> templates = two_pages();
+    preinfo::SubjChiInfo subj{false, false, {}, {}};
+    try {
+        CPaperParse p(templates, subj, model.str(), model.str(), 2, false, nullptr, nullptr);
+        FAIL() << "no exception";
+    } catch (const char* text) {
+        EXPECT_NE(std::string(text).find("not exist"), std::string::npos) << text;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A one-answer question of four bubbles in a row, numbered qtNo, with bubble `filled` inked.
+preinfo::_QuestionChoice drawn_question(cv::Mat& page, int id, int qtNo, int top, int filled) {
+    preinfo::_QuestionChoice q;
+    q.nID = id;
+    q.vecIds = {qtNo};
+    q.boxType = preinfo::TT_XZT;
+    q.nOptions = 4;
+    const char* labels[] = {"A", "B", "C", "D"};
+    for (int k = 0; k < 4; ++k) {
+        preinfo::TtItem opt;
+        opt.optName = labels[k];
+        opt.box = {20.0 + 30 * k + 10, top + 6.0, 20, 12};
+        cv::rectangle(page, cv::Rect(20 + 30 * k, top, 20, 12), cv::Scalar(120), 1);
+        if (k == filled) cv::rectangle(page, cv::Rect(20 + 30 * k, top, 20, 12), cv::Scalar(30), cv::FILLED);
+        q.vecOptions.push_back(opt);
+    }
+    q.box = {20 + 55.0, top + 6.0, 130, 16};
+    return q;
+}
+
+}  // namespace
+
+TEST(PaperParse, QuestionsSharingANumberKeepTheirOwnMarks) {
+    Driver d(0);
+    auto parser = d.make(d.outDir);
+    cv::Mat page(kH, kW, CV_8UC1, cv::Scalar(255));
+    std::vector<preinfo::_QuestionChoice> questions = {drawn_question(page, 100001, 1, 20, 1),
+                                                       drawn_question(page, 100002, 1, 60, 3)};
+    std::vector<result::ChoiceResult> out;
+    parser->parse_choices(page, questions, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].nId, 100001);
+    EXPECT_EQ(out[0].vecLabels, std::vector<std::string>{"B"});
+    EXPECT_EQ(out[1].nId, 100002);
+    EXPECT_EQ(out[1].vecLabels, std::vector<std::string>{"D"});
+}

@@ -64,6 +64,8 @@ TEST(ProcessingEntry, InputCodesEndTheCallWithoutCallbackOrFoldersButWithTheLog)
         if (!c.batch) continue;
         const std::string text = read_all(log_of(batch));
         EXPECT_NE(text.find("[Debug] [api_processing_images:"), std::string::npos) << c.what;
+        EXPECT_NE(text.find("] -----------------batch :" + batch + " start--------------------\n"), std::string::npos)
+            << c.what;
         EXPECT_NE(text.find("] api_processing_images get in!\n"), std::string::npos) << c.what;
         EXPECT_NE(text.find("] batch size " + std::to_string(c.imageCount) + " time const : "), std::string::npos)
             << c.what;

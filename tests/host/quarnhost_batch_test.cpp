@@ -79,6 +79,10 @@ TEST(QuarnHostBatch, ExitStatusTellsWhatWentWrong) {
     };
     for (const Case& c : cases) EXPECT_EQ(run_host(c.args).status, c.status) << c.what;
     EXPECT_FALSE(fs::exists(b.save()));
+
+    // A template page image that cannot be read makes the call throw.
+    fs::remove(b.dir / "template/page2.png");
+    EXPECT_EQ(run_host(tpl + out + "--batch x " + b.scans[0] + " " + b.scans[1]).status, 4);
 }
 
 }  // namespace

@@ -13,10 +13,12 @@ Classes: 0 blank, 1 blue or black ink, 2 smudge, 3 red mark, 4 red blot. The sco
 takes class 3 as marked, class 0 as not, retries class 1 (second 3) on a contrast-stretched crop
 and accepts class 4 only when unsure, second 3 and the red ink is a stroke, not a blot.
 
-Reached with the committed file (8 epochs, --threads 4, CPU, 8.5 minutes; 16,829 training
-crops from 6,000 boxes, 2,794 held-out crops from 1,000 other boxes): held-out accuracy 0.9996
-(1 smudge of 244 taken for blank), 1.0000 on the 1,151 held-out crops the reader would ask about;
-no held-out crop other than a red mark called a red mark. The network file is 40 KB.
+Reached with the committed file (8 epochs, --threads 4, CPU, about 6 minutes; 19,550 training
+crops from 6,000 boxes, 3,255 held-out crops from 1,000 other boxes): held-out accuracy 0.9914,
+0.9986 on the 1,441 held-out crops the reader would ask about; every red mark and blot
+recognised, no held-out crop other than a red mark called a red mark; most errors are
+contrast-stretched smudges called blank (smudge recall 0.90), which the reader treats alike.
+The network file is 40 KB.
 
 Needs Debian's python3-torch and python3-numpy (and python3-pil for the test fixture); the build
 and the tests never do.

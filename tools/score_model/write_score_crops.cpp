@@ -4,8 +4,9 @@
 // the reader does, to <prefix>.u8 (N x 224 x 224 x 3, BGR) and one line "class redcount" to
 // <prefix>.txt. Classes: 0 blank, 1 blue or black ink, 2 smudge, 3 red mark, 4 red blot.
 // Every red mark and blot is kept, and every cell the reader would send to the network; of the
-// other cells only a share (default 0.3). A tenth of the red marks is also written with the
-// reader's contrast stretch, as the reader asks the network about such crops too.
+// other cells only a share (default 0.3). The reader asks the network again about a crop with
+// its contrast stretched: a tenth of the crops of every class, and every cell the reader would
+// send that holds no red mark, are also written stretched, with their own class.
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
             const int cls = class_of(sc.cells[static_cast<size_t>(i)].ink);
             if (cls < 3 && count <= kCandidateCount && pick.uniform(0.0, 1.0) >= share) continue;
             put(crop, cls, count);
-            if (cls == 3 && pick.uniform(0.0, 1.0) < 0.1) put(quarn::stretch_cell_contrast(crop, work.mean), cls, count);
+            if ((cls != 3 && count > kCandidateCount) || pick.uniform(0.0, 1.0) < 0.1)
+                put(quarn::stretch_cell_contrast(crop, work.mean), cls, count);
         }
     }
     std::cout << written << " crops from " << boxes << " boxes\n";
