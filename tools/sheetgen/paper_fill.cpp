@@ -157,6 +157,62 @@ std::string random_digits(Rng& rng, int n) {
     return s;
 }
 
+// The answers of the page's choice questions: one option, none at the blank rate, or one to
+// three on a several-answer question.
+void fill_choices(Rng& rng, const PageDesign& pd, const preinfo::PaperTemplateInfo& tp, double pencil,
+                  const FillOptions& options, PaperTruth& truth, PageFilling& page) {
+    for (size_t q = 0; q < pd.choices.size(); ++q) {
+        const ChoiceDesign& cd = pd.choices[q];
+        ChoiceTruth ct;
+        ct.page = pd.index;
+        ct.nID = tp.vec_QuestionChoice.at(q).nID;
+        ct.number = cd.number;
+        ct.multi = cd.multi;
+        int count = 1;
+        if (cd.multi) {
+            count = rng.uniform_int(1, std::min(3, static_cast<int>(cd.options.size())));
+        } else if (rng.chance(options.blankChoiceRate)) {
+            count = 0;
+        }
+        const std::vector<bool> filled = pick(rng, cd.options.size(), count);
+        ct.states = mark_bubbles(rng, cd.options, filled, pencil, options, page);
+        for (size_t o = 0; o < filled.size(); ++o) {
+            if (filled[o]) ct.marked += cd.options[o].label;
+        }
+        truth.choices.push_back(ct);
+    }
+}
+
+// The chosen questions of the page's optional groups and the marker's score of every score box.
+void fill_subjective(Rng& rng, const PageDesign& pd, const preinfo::PaperTemplateInfo& tp, double pencil,
+                     const FillOptions& options, PaperTruth& truth, PageFilling& page) {
+    size_t boxIdx = 0, completionIdx = 0, optionalIdx = 0;
+    for (const SubjectiveDesign& sub : pd.subjective) {
+        int nID = -1;
+        if (sub.type == kAnswerArea) nID = tp.vecBoxInfo.at(boxIdx++).nID;
+        if (sub.type == kFillIn) nID = tp.vecQuestionCompletion.at(completionIdx++).nID;
+        if (sub.type == kOptional) {
+            nID = tp.vecSubjectiveChooseField.at(optionalIdx++).nID;
+            OptionalTruth ot;
+            ot.page = pd.index;
+            ot.nID = nID;
+            ot.numbers = sub.numbers;
+            const std::vector<bool> chosen = pick(rng, sub.chooseBubbles.size(), sub.select);
+            ot.states = mark_bubbles(rng, sub.chooseBubbles, chosen, pencil, options, page);
+            for (size_t i = 0; i < chosen.size(); ++i) {
+                if (chosen[i]) ot.chosen.push_back(static_cast<int>(i));
+            }
+            truth.optional.push_back(ot);
+        }
+        if (!sub.score.present) continue;
+        ScoreTruth st = mark_score(rng, sub.score, options, page);
+        st.page = pd.index;
+        st.nID = nID;
+        st.numbers = sub.numbers;
+        truth.scores.push_back(st);
+    }
+}
+
 }  // namespace
 
 PaperFilling plan_filling(const SheetDesign& design, const TemplateModel& model, uint64_t seed, int paperNumber,
@@ -190,51 +246,8 @@ PaperFilling plan_filling(const SheetDesign& design, const TemplateModel& model,
             const std::string number = truth.studentNumber.empty() ? random_digits(rng, 8) : truth.studentNumber;
             truth.qrcode = "考号:" + number + ";姓名:" + kNames[rng.uniform_int(0, 7)] + ";paper " + std::to_string(paperNumber);
         }
-        for (size_t q = 0; q < pd.choices.size(); ++q) {
-            const ChoiceDesign& cd = pd.choices[q];
-            ChoiceTruth ct;
-            ct.page = pd.index;
-            ct.nID = tp.vec_QuestionChoice.at(q).nID;
-            ct.number = cd.number;
-            ct.multi = cd.multi;
-            int count = 1;
-            if (cd.multi) {
-                count = rng.uniform_int(1, std::min(3, static_cast<int>(cd.options.size())));
-            } else if (rng.chance(options.blankChoiceRate)) {
-                count = 0;
-            }
-            const std::vector<bool> filled = pick(rng, cd.options.size(), count);
-            ct.states = mark_bubbles(rng, cd.options, filled, pencil, options, page);
-            for (size_t o = 0; o < filled.size(); ++o) {
-                if (filled[o]) ct.marked += cd.options[o].label;
-            }
-            truth.choices.push_back(ct);
-        }
-        size_t boxIdx = 0, completionIdx = 0, optionalIdx = 0;
-        for (const SubjectiveDesign& sub : pd.subjective) {
-            int nID = -1;
-            if (sub.type == kAnswerArea) nID = tp.vecBoxInfo.at(boxIdx++).nID;
-            if (sub.type == kFillIn) nID = tp.vecQuestionCompletion.at(completionIdx++).nID;
-            if (sub.type == kOptional) {
-                nID = tp.vecSubjectiveChooseField.at(optionalIdx++).nID;
-                OptionalTruth ot;
-                ot.page = pd.index;
-                ot.nID = nID;
-                ot.numbers = sub.numbers;
-                const std::vector<bool> chosen = pick(rng, sub.chooseBubbles.size(), sub.select);
-                ot.states = mark_bubbles(rng, sub.chooseBubbles, chosen, pencil, options, page);
-                for (size_t i = 0; i < chosen.size(); ++i) {
-                    if (chosen[i]) ot.chosen.push_back(static_cast<int>(i));
-                }
-                truth.optional.push_back(ot);
-            }
-            if (!sub.score.present) continue;
-            ScoreTruth st = mark_score(rng, sub.score, options, page);
-            st.page = pd.index;
-            st.nID = nID;
-            st.numbers = sub.numbers;
-            truth.scores.push_back(st);
-        }
+        fill_choices(rng, pd, tp, pencil, options, truth, page);
+        fill_subjective(rng, pd, tp, pencil, options, truth, page);
         if (!options.drawScoreInk) page.ink.clear();
         filling.pages.push_back(page);
     }
