@@ -49,7 +49,8 @@ private:
     // pixel: the byte that must be 0 for the test to run (start pixels: the binary value,
     // neighbours: their handled flag).
     bool full_test(const cv::Mat& bin, int x, int y, unsigned char pixel, Candidate& out) const;
-    int walk_arm(const cv::Mat& bin, int x, int y, double dx, double dy) const;
+    // steps: the arm's offsets for lengths 1 to nArmLength (see arm_steps).
+    int walk_arm(const cv::Mat& bin, int x, int y, const cv::Point* steps) const;
     bool corner_passes(const cv::Mat& bin, int x, int y, int su, int sv, double c) const;
 
     // Step tables, each nAngles long, inside vecTables: x steps of up, down, left, right, then
@@ -59,6 +60,12 @@ private:
     int nAngles = 0;
     std::vector<double> vecAngles;
     std::vector<double> vecTables;
+    // cos of each angle, and the rounded offsets of steps 1 to nArmLength along each arm at each
+    // angle (arm-major, then angle).
+    std::vector<double> vecCos;
+    std::vector<cv::Point> vecArmSteps;
+    cv::Point* arm_steps(int arm, int a) { return vecArmSteps.data() + (arm * nAngles + a) * nArmLength; }
+    const cv::Point* arm_steps(int arm, int a) const { return vecArmSteps.data() + (arm * nAngles + a) * nArmLength; }
     int nHalf = 0;
     int nArmLength = 0;
     int nGap = 0;
