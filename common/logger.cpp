@@ -31,6 +31,12 @@ std::unique_ptr<spdlog::formatter> make_formatter() {
     return formatter;
 }
 
+// A sink that writes the project's line format.
+std::shared_ptr<spdlog::sinks::sink> formatted(std::shared_ptr<spdlog::sinks::sink> sink) {
+    sink->set_formatter(make_formatter());
+    return sink;
+}
+
 spdlog::level::level_enum to_spdlog(Severity sev) {
     switch (sev) {
         case Severity::Trace: return spdlog::level::trace;
@@ -58,23 +64,17 @@ const char* severity_name(Severity sev) {
 }
 
 std::shared_ptr<spdlog::sinks::sink> make_console_sink() {
-    auto sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
-    sink->set_formatter(make_formatter());
-    return sink;
+    return formatted(std::make_shared<spdlog::sinks::stdout_sink_mt>());
 }
 
 std::shared_ptr<spdlog::sinks::sink> make_file_sink(const std::string& path) {
-    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false);
-    sink->set_formatter(make_formatter());
-    return sink;
+    return formatted(std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false));
 }
 
 // Until the first processing call installs its sinks, lines go to standard error, so that a host
 // writing its own output on standard output does not get log lines mixed into it.
 static std::shared_ptr<spdlog::sinks::sink> make_error_console_sink() {
-    auto sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-    sink->set_formatter(make_formatter());
-    return sink;
+    return formatted(std::make_shared<spdlog::sinks::stderr_sink_mt>());
 }
 
 spdlog::logger& process_logger() {

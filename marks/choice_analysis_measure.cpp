@@ -35,28 +35,27 @@ constexpr int kLightBand = 40;
 constexpr int kDarkestBand = 40;
 constexpr double kMaxBlur = 5.0;
 
+// True when a pixel below limit lies within kEdgeRadius of (r, c), the image border cut off.
+bool has_darker_neighbour(const cv::Mat& img, int r, int c, int limit) {
+    const int r0 = std::max(0, r - kEdgeRadius), r1 = std::min(img.rows - 1, r + kEdgeRadius);
+    const int c0 = std::max(0, c - kEdgeRadius), c1 = std::min(img.cols - 1, c + kEdgeRadius);
+    for (int rr = r0; rr <= r1; ++rr) {
+        const uchar* row = img.ptr<uchar>(rr);
+        for (int cc = c0; cc <= c1; ++cc) {
+            if (row[cc] < limit)
+                return true;
+        }
+    }
+    return false;
+}
+
 int count_edge_pixels(const cv::Mat& img, const cv::Rect& box, int thr) {
     int count = 0;
     for (int r = box.y; r < box.y + box.height; ++r) {
         const uchar* row = img.ptr<uchar>(r);
         for (int c = box.x; c < box.x + box.width; ++c) {
             const int v = row[c];
-            if (v <= kEdgeMidGray || v >= thr)
-                continue;
-            const int limit = v - kEdgeContrast;
-            const int r0 = std::max(0, r - kEdgeRadius), r1 = std::min(img.rows - 1, r + kEdgeRadius);
-            const int c0 = std::max(0, c - kEdgeRadius), c1 = std::min(img.cols - 1, c + kEdgeRadius);
-            bool found = false;
-            for (int rr = r0; rr <= r1 && !found; ++rr) {
-                const uchar* nrow = img.ptr<uchar>(rr);
-                for (int cc = c0; cc <= c1; ++cc) {
-                    if (nrow[cc] < limit) {
-                        found = true;
-                        break;
-                    }
-                }
-            }
-            if (found)
+            if (v > kEdgeMidGray && v < thr && has_darker_neighbour(img, r, c, v - kEdgeContrast))
                 ++count;
         }
     }

@@ -72,15 +72,8 @@ std::string read_code_box(const cv::Mat& region, int boxType) {
     const std::vector<std::string> texts = read_codes(region, symbology, kBoxSweepStep, kBoxSweepMaxTry);
     if (!texts.empty())
         return texts.front();
-    try {
-        // ZXing reads one channel; read_codes makes its own grey copy the same way.
-        cv::Mat gray = region;
-        if (region.channels() == 3)
-            cv::cvtColor(region, gray, cv::COLOR_BGR2GRAY);
-        return decode_by_zxing(gray, hint);
-    } catch (const std::exception&) {
-        return "";
-    }
+    // ZXing's source makes its own grey copy of a colour region, the way read_codes does.
+    return decode_by_zxing(region, hint);
 }
 
 }  // namespace quarn

@@ -5,11 +5,13 @@
 #include <cstdint>
 
 #include "marks/parse_fill_number.h"
+#include "marks/parse_fill_number_levels.h"
 
 namespace {
 
-// Pencil marks are darker than this; printed bubble outlines and paper mostly are not.
-constexpr int kDarkGray = 200;
+using quarn::fill_number::kCellRounding;
+using quarn::fill_number::kDarkGray;
+
 // A grid cell wins its strip when its count above the position's baseline exceeds this share of
 // the bubble area.
 constexpr double kGridMarkShare = 0.2;
@@ -18,8 +20,6 @@ constexpr double kGridMarkShare = 0.2;
 constexpr int kMaxPaperThreshold = 230;
 constexpr double kListedMarkShare = 0.2;
 constexpr int kNoBaseline = 10000;
-// Half a pixel and a little more, so that pitches that land just below a whole pixel round up.
-constexpr double kCellRounding = 0.55;
 
 cv::Rect item_rect(const preinfo::CenterBox& box) {
     return cv::Rect(static_cast<int>(box.get_left()), static_cast<int>(box.get_top()), static_cast<int>(box.width),

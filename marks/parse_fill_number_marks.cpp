@@ -3,15 +3,17 @@
 #include <algorithm>
 
 #include "marks/parse_fill_number.h"
+#include "marks/parse_fill_number_levels.h"
 
 namespace {
 
-constexpr int kDarkGray = 200;
+using quarn::fill_number::kCellRounding;
+using quarn::fill_number::kDarkGray;
+
 // An absence mark is filled when more than half of its box is dark.
 constexpr double kFilledShare = 0.5;
 // A chosen-question mark counts as a hit above this ratio.
 constexpr double kHitRatio = 0.1;
-constexpr double kCellRounding = 0.55;
 
 }  // namespace
 

@@ -34,41 +34,28 @@ inline bool inside(const cv::Mat& m, int x, int y)
 
 CrossDetector::CrossDetector(int n, double a0, double step, int gap, int nearlyFull, int armLength,
                              int cornerPercent)
-    : nAngles(2 * n + 1), nHalf(n), nArmLength(armLength), nGap(gap), nNearlyFull(nearlyFull),
-      nCornerPercent(cornerPercent)
+    : nArmLength(armLength), nGap(gap), nNearlyFull(nearlyFull), nCornerPercent(cornerPercent)
 {
     vecAngles.push_back(a0);
     for (int k = 1; k <= n; ++k) {
         vecAngles.push_back(a0 + k * step);
         vecAngles.push_back(a0 - k * step);
     }
-    vecTables.assign(static_cast<size_t>(2 * kArms * nAngles), 0.0);
-    for (int arm = 0; arm < kArms; ++arm) {
-        pStepX[arm] = vecTables.data() + arm * nAngles;
-        pStepY[arm] = vecTables.data() + (kArms + arm) * nAngles;
-    }
-    for (int a = 0; a < nAngles; ++a) {
-        const double t = vecAngles[a] * kPi / 180.0;
+    for (const double angle : vecAngles) {
+        const double t = angle * kPi / 180.0;
         const double s = std::sin(t), c = std::cos(t);
         // up, down, left, right in image coordinates (y grows downwards)
         const double dx[kArms] = {-s, s, -c, c};
         const double dy[kArms] = {-c, c, s, -s};
-        for (int arm = 0; arm < kArms; ++arm) {
-            pStepX[arm][a] = dx[arm];
-            pStepY[arm][a] = dy[arm];
-        }
+        for (int arm = 0; arm < kArms; ++arm) vecArmSteps[arm].emplace_back(dx[arm], dy[arm]);
         vecCos.push_back(c);
     }
-    // The pixel offsets of every step along every arm, rounded as a walk rounds them, so that a
-    // walk from each of the many candidate pixels only looks them up.
-    vecArmSteps.resize(static_cast<size_t>(kArms * nAngles * std::max(0, nArmLength)));
+    // The pixel offsets of steps 1 to nArmLength along every arm at every angle, rounded as a walk
+    // rounds them, so that a walk from each of the many candidate pixels only looks them up.
     for (int arm = 0; arm < kArms; ++arm) {
-        for (int a = 0; a < nAngles; ++a) {
-            cv::Point* steps = arm_steps(arm, a);
-            for (int r = 1; r <= nArmLength; ++r) {
-                steps[r - 1] = cv::Point(static_cast<int>(r * pStepX[arm][a] + 0.5),
-                                         static_cast<int>(r * pStepY[arm][a] + 0.5));
-            }
+        for (const cv::Point2d& step : vecArmSteps[arm]) {
+            for (int r = 1; r <= nArmLength; ++r)
+                vecArmOffsets[arm].emplace_back(static_cast<int>(r * step.x + 0.5), static_cast<int>(r * step.y + 0.5));
         }
     }
 }
@@ -104,30 +91,39 @@ int CrossDetector::detect(const cv::Mat& image, const cv::Rect& roi, std::vector
             if (imageHandle.at<unsigned char>(y, x) != 0 || v != 0) continue;
             Candidate start;
             if (!quick_test(imageBin, x, y) || !full_test(imageBin, x, y, v, start)) continue;
-            long sx = x, sy = y, count = 1;
-            int bits = start.nSign;
-            for (int yy = std::max(y - kMergeRadius, 0); yy < std::min(iRows, y + kMergeRadius + 1); ++yy) {
-                for (int xx = std::max(x - kMergeRadius, 0); xx < std::min(iCols, x + kMergeRadius + 1); ++xx) {
-                    unsigned char& handled = imageHandle.at<unsigned char>(yy, xx);
-                    if ((xx == x && yy == y) || handled != 0) continue;
-                    Candidate near;
-                    if (!full_test(imageBin, xx, yy, handled, near)) continue;
-                    sx += xx;
-                    sy += yy;
-                    bits |= near.nSign;
-                    ++count;
-                    handled = 1;
-                }
-            }
-            imageHandle.at<unsigned char>(y, x) = 1;
-            SelfCross cross;
-            cross.nSign = bits;
-            cross.x = static_cast<int>(static_cast<double>(sx) / count + 0.5) + roi.x;
-            cross.y = static_cast<int>(static_cast<double>(sy) / count + 0.5) + roi.y;
+            SelfCross cross = merge_neighbours(imageBin, imageHandle, start);
+            cross.x += roi.x;
+            cross.y += roi.y;
             crosses.push_back(cross);
         }
     }
     return 0;
+}
+
+SelfCross CrossDetector::merge_neighbours(const cv::Mat& bin, cv::Mat& handledMask, const Candidate& start) const
+{
+    const int x = start.x, y = start.y;
+    long sx = x, sy = y, count = 1;
+    int bits = start.nSign;
+    for (int yy = std::max(y - kMergeRadius, 0); yy < std::min(bin.rows, y + kMergeRadius + 1); ++yy) {
+        for (int xx = std::max(x - kMergeRadius, 0); xx < std::min(bin.cols, x + kMergeRadius + 1); ++xx) {
+            unsigned char& handled = handledMask.at<unsigned char>(yy, xx);
+            if ((xx == x && yy == y) || handled != 0) continue;
+            Candidate near;
+            if (!full_test(bin, xx, yy, handled, near)) continue;
+            sx += xx;
+            sy += yy;
+            bits |= near.nSign;
+            ++count;
+            handled = 1;
+        }
+    }
+    handledMask.at<unsigned char>(y, x) = 1;
+    SelfCross cross;
+    cross.nSign = bits;
+    cross.x = static_cast<int>(static_cast<double>(sx) / count + 0.5);
+    cross.y = static_cast<int>(static_cast<double>(sy) / count + 0.5);
+    return cross;
 }
 
 bool CrossDetector::quick_test(const cv::Mat& bin, int x, int y) const
@@ -156,12 +152,12 @@ bool CrossDetector::quick_test(const cv::Mat& bin, int x, int y) const
     return (left > q || right > q) && (up > q || down > q);
 }
 
-int CrossDetector::walk_arm(const cv::Mat& bin, int x, int y, const cv::Point* steps) const
+int CrossDetector::walk_arm(const cv::Mat& bin, int x, int y, const cv::Point* offsets) const
 {
     int gap = 0;
     for (int r = 1; r <= nArmLength; ++r) {
-        const int px = x + steps[r - 1].x;
-        const int py = y + steps[r - 1].y;
+        const int px = x + offsets[r - 1].x;
+        const int py = y + offsets[r - 1].y;
         if (!inside(bin, px, py)) return r;
         if (bin.at<unsigned char>(py, px) != 0) {
             if (++gap > nGap) return r - gap;  // the last dark pixel
@@ -178,15 +174,16 @@ bool CrossDetector::full_test(const cv::Mat& bin, int x, int y, unsigned char pi
     // Corner order: up-right, up-left, down-right, down-left.
     static const int kCornerSigns[4][2] = {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}};
     bool result = false;
+    const size_t stride = nArmLength > 0 ? static_cast<size_t>(nArmLength) : 0;
     // The corner test depends on the angle only through its cosine, which a turn either way
     // shares: the test of the last cosine is kept for the next angle.
     double lastCos = 0;
     bool lastCorners = false, haveLast = false;
-    for (int a = 0; a < nAngles; ++a) {
+    for (size_t a = 0; a < vecAngles.size(); ++a) {
         int bits = 0;
         bool nearlyFull = false;
         for (int arm = 0; arm < kArms; ++arm) {
-            const int r = walk_arm(bin, x, y, arm_steps(arm, a));
+            const int r = walk_arm(bin, x, y, vecArmOffsets[arm].data() + a * stride);
             if (r > nArmLength)
                 bits |= 1 << arm;
             else if (r > nNearlyFull)

@@ -28,9 +28,6 @@ public:
     CrossDetector(int n, double a0, double step, int gap, int nearlyFull, int armLength,
                   int cornerPercent);
     ~CrossDetector();
-    // The step tables point into the detector's own storage.
-    CrossDetector(const CrossDetector&) = delete;
-    CrossDetector& operator=(const CrossDetector&) = delete;
 
     // Appends the marks found in roi of a single-channel 8-bit image. Raises an OpenCV assertion
     // error for an image with more than one channel. Returns 0.
@@ -46,27 +43,24 @@ private:
     };
 
     bool quick_test(const cv::Mat& bin, int x, int y) const;
+    // The mark of a start pixel that passed both tests: the mean position (in roi coordinates) and
+    // the joined arm bits of it and of the untested neighbours within the merge radius that pass
+    // the full test; marks them and the start pixel handled.
+    SelfCross merge_neighbours(const cv::Mat& bin, cv::Mat& handledMask, const Candidate& start) const;
     // pixel: the byte that must be 0 for the test to run (start pixels: the binary value,
     // neighbours: their handled flag).
     bool full_test(const cv::Mat& bin, int x, int y, unsigned char pixel, Candidate& out) const;
-    // steps: the arm's offsets for lengths 1 to nArmLength (see arm_steps).
-    int walk_arm(const cv::Mat& bin, int x, int y, const cv::Point* steps) const;
+    // offsets: the arm's entry of vecArmOffsets for the angle.
+    int walk_arm(const cv::Mat& bin, int x, int y, const cv::Point* offsets) const;
     bool corner_passes(const cv::Mat& bin, int x, int y, int su, int sv, double c) const;
 
-    // Step tables, each nAngles long, inside vecTables: x steps of up, down, left, right, then
-    // y steps of up, down, left, right.
-    double* pStepX[4] = {nullptr, nullptr, nullptr, nullptr};
-    double* pStepY[4] = {nullptr, nullptr, nullptr, nullptr};
-    int nAngles = 0;
+    // Unit steps of the arms up, down, left and right, one per entry of vecAngles.
     std::vector<double> vecAngles;
-    std::vector<double> vecTables;
-    // cos of each angle, and the rounded offsets of steps 1 to nArmLength along each arm at each
-    // angle (arm-major, then angle).
+    std::vector<cv::Point2d> vecArmSteps[4];
+    // Per arm, the rounded offsets of steps 1 to nArmLength at each angle in turn; the cosine of
+    // each angle.
+    std::vector<cv::Point> vecArmOffsets[4];
     std::vector<double> vecCos;
-    std::vector<cv::Point> vecArmSteps;
-    cv::Point* arm_steps(int arm, int a) { return vecArmSteps.data() + (arm * nAngles + a) * nArmLength; }
-    const cv::Point* arm_steps(int arm, int a) const { return vecArmSteps.data() + (arm * nAngles + a) * nArmLength; }
-    int nHalf = 0;
     int nArmLength = 0;
     int nGap = 0;
     int nNearlyFull = 0;

@@ -209,7 +209,8 @@ private:
                              std::vector<int>& vecRelationIndex,
                              std::vector<preinfo::LocationArea>& found, int label) const;
 
-    // Scan window of a template window record for one orientation and scale.
+    // Scan window of a template window record for one orientation and scale, clamped to the
+    // cols x rows scan.
     cv::Rect area_window(const LocationAreaFeatures& rec, const preinfo::PaperTemplateInfo& page,
                          double scale, int orientation, int cols, int rows) const;
 };

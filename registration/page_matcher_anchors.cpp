@@ -144,7 +144,9 @@ cv::Rect CPageMatcher::area_window(const LocationAreaFeatures& rec,
     double htw = (b.width + kAreaWidening) / 2 * grow;
     double hth = (b.height + kAreaWidening) / 2 * grow;
     if (quarn::is_turned(orientation)) std::swap(htw, hth);
-    return quarn::window_around(p.x, p.y, htw, hth, cols, rows);
+    cv::Rect window = quarn::window_around(p.x, p.y, htw, hth, cols, rows);
+    clamp_rect(window, cols, rows);
+    return window;
 }
 
 void CPageMatcher::accept_window_match(const LocationAreaFeatures& rec, const cv::Rect& window,
@@ -194,8 +196,7 @@ int CPageMatcher::match_lc_areas(const cv::Mat& gray, const preinfo::PaperTempla
 {
     const std::vector<LocationAreaFeatures>& records = page_features(features, page.index);
     for (size_t k = 0; k < records.size(); ++k) {
-        cv::Rect window = area_window(records[k], page, scale, orientation, gray.cols, gray.rows);
-        clamp_rect(window, gray.cols, gray.rows);
+        const cv::Rect window = area_window(records[k], page, scale, orientation, gray.cols, gray.rows);
         std::vector<cv::KeyPoint> keyPts;
         std::vector<cv::DMatch> matches;
         describe_and_match(gray(window), keyPts, matches, records[k].matDescriptors);
@@ -227,7 +228,6 @@ int CPageMatcher::match_text_blocks(const cv::Mat& gray, const preinfo::PaperTem
         futures.reserve(n);
         for (size_t j = 0; j < n; ++j) {
             windows[j] = area_window(records[j], page, scale, orientation, gray.cols, gray.rows);
-            clamp_rect_to_mat(gray, windows[j]);
             windowImages[j] = gray(windows[j]).clone();
             futures.push_back(pool.enqueue(location_area_mathch, std::ref(windowImages[j]),
                                            std::ref(keyPtSlots[j]), std::ref(matchSlots[j]),

@@ -142,7 +142,7 @@ int CPageMatcher::identifi_with_angle(const cv::Mat& gray, int page, int code,
     const quarn::FixedRngScope fixedRng;
     try {
         out.mathed = false;
-        const preinfo::PaperTemplateInfo tp = vecTpPages.at(page);
+        const preinfo::PaperTemplateInfo& tp = vecTpPages.at(page);
         const int sizeCheck = check_image_size(gray, tp);
         if (sizeCheck != 0) return sizeCheck;
 

@@ -52,15 +52,20 @@ void read_anchor_points(const JsonValue& page, TemplateReadState& state, preinfo
     }
 }
 
-void read_bar_code(const JsonValue& page, TemplateReadState& state, preinfo::PaperTemplateInfo& out) {
-    const JsonValue* bar = json_object(page, "studentcode_bar");
-    const JsonValue* box = bar == nullptr ? nullptr : json_object(*bar, "object");
+// A code box (bar code or QR code): the identifier is taken only when the box is valid.
+void read_code_item(const JsonValue* box, preinfo::BOX_TYPE type, TemplateReadState& state,
+                   preinfo::PaperTemplateInfo& out) {
     if (box == nullptr) return;
     preinfo::CodeInfo code;
     if (!pfGetPos(*box, state.dx, state.dy, state.cardType, code.box)) return;
-    code.boxType = preinfo::STU_BARCODE;
+    code.boxType = type;
     code.nID = state.take_id();
     out.vecCodeInfo.push_back(code);
+}
+
+void read_bar_code(const JsonValue& page, TemplateReadState& state, preinfo::PaperTemplateInfo& out) {
+    const JsonValue* bar = json_object(page, "studentcode_bar");
+    read_code_item(bar == nullptr ? nullptr : json_object(*bar, "object"), preinfo::STU_BARCODE, state, out);
 }
 
 void read_number_field(const JsonValue& page, const TemplateReadState& state, preinfo::PaperTemplateInfo& out) {
@@ -100,13 +105,7 @@ void read_absence_mark(const JsonValue& page, const TemplateReadState& state, pr
 }
 
 void read_qr_code(const JsonValue& page, TemplateReadState& state, preinfo::PaperTemplateInfo& out) {
-    const JsonValue* qr = json_object(page, "QrCode");
-    if (qr == nullptr) return;
-    preinfo::CodeInfo code;
-    if (!pfGetPos(*qr, state.dx, state.dy, state.cardType, code.box)) return;
-    code.boxType = preinfo::STU_QRCODE;
-    code.nID = state.take_id();
-    out.vecCodeInfo.push_back(code);
+    read_code_item(json_object(page, "QrCode"), preinfo::STU_QRCODE, state, out);
 }
 
 }  // namespace

@@ -11,21 +11,18 @@
 #include "registration/affine2d_estimator.h"
 #include "registration/page_matcher.h"
 #include "synthetic_page.h"
+#include "tests/registration/anchor_pairs.h"
 
 namespace {
 
 using quarn::test::apply;
+using quarn::testing::Pairs;
 
 // Template pixels. The transform from all pairs must meet kTolerance; a single area or block pair
 // comes from the first best model of its window's RANSAC, whose inlier bound is 4 pixels, and
 // may be off by a little more.
 constexpr double kTolerance = 2.0;
 constexpr double kPairTolerance = 3.0;
-
-struct Pairs {
-    std::vector<cv::Point2d> key, value;
-    std::vector<int> label;
-};
 
 class DrawnPage : public ::testing::Test {
 protected:
@@ -74,32 +71,23 @@ TEST_P(Correspondences, EveryAnchorKindIsFoundWhereTheTruthPutsIt)
     const Case c = GetParam();
     const quarn::test::SyntheticScan scan = quarn::test::make_synthetic_scan(*page, c.orientation, c.scale, c.deg, 12, 9);
     const preinfo::PaperTemplateInfo& tp = matcher->vecTpPages[0];
-    analysis::LocationResult found;
-
-    Pairs points, areas, blocks, crosses;
-    matcher->match_lc_points(scan.image, tp, c.scale, c.orientation, points.key, points.value, points.label,
-                             found.vecLocationPoint, 0);
-    matcher->match_lc_areas(scan.image, tp, matcher->vecAreaFeatures, c.scale, c.orientation, areas.key,
-                            areas.value, areas.label, found.vecLocationArea, 4);
-    const size_t nAreaFound = found.vecLocationArea.size();
-    matcher->match_text_blocks(scan.image, tp, matcher->vecBlockFeatures, c.scale, c.orientation, blocks.key,
-                               blocks.value, blocks.label, found.vecLocationArea, 6);
-    matcher->match_location_crosses(scan.image, tp, c.scale, c.orientation, crosses.key, crosses.value,
-                                    crosses.label, found.vecLocationCrossPoint, 100);
+    const quarn::testing::AnchorPairs all =
+        quarn::testing::collect_anchor_pairs(*matcher, scan.image, tp, c.scale, c.orientation, {0, 4, 6, 100});
+    const Pairs& points = all.points;
+    const Pairs& areas = all.areas;
+    const Pairs& blocks = all.blocks;
+    const Pairs& crosses = all.crosses;
 
     // Anchor points: every square has a candidate on it (others may be estimation's to drop).
-    std::map<int, double> best;
-    for (size_t i = 0; i < points.key.size(); ++i) {
-        const double e = pair_error(scan.toScan, c.scale, points.key[i], points.value[i]);
-        best[points.label[i]] = best.count(points.label[i]) ? std::min(best[points.label[i]], e) : e;
-    }
+    const std::map<int, double> best = quarn::testing::best_error_per_label(
+        points, [&](cv::Point2d k, cv::Point2d v) { return pair_error(scan.toScan, c.scale, k, v); });
     ASSERT_EQ(best.size(), 4u);
     for (const auto& b : best) EXPECT_LE(b.second, kTolerance) << "point " << b.first;
-    EXPECT_EQ(found.vecLocationPoint.size(), points.key.size());
+    EXPECT_EQ(all.found.vecLocationPoint.size(), points.key.size());
 
     // Anchor areas and crosses: one accurate pair each.
     ASSERT_EQ(areas.key.size(), 2u);
-    EXPECT_EQ(nAreaFound, 2u);
+    EXPECT_EQ(all.areasFound, 2u);
     for (size_t i = 0; i < areas.key.size(); ++i) {
         EXPECT_EQ(areas.label[i], 4 + static_cast<int>(i));
         EXPECT_LE(pair_error(scan.toScan, c.scale, areas.key[i], areas.value[i]), kPairTolerance) << "area " << i;

@@ -3,24 +3,22 @@
 // whose scan point lies within 2 template pixels of where the true transform puts it.
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "registration/page_matcher.h"
-#include "tools/sheetgen/sheet_generator.h"
+#include "tests/registration/anchor_pairs.h"
+#include "tests/registration/generated_sheet.h"
 
 namespace {
 
-constexpr double kTolerance = 2.0;  // template pixels
+using quarn::testing::Pairs;
 
-struct Pairs {
-    std::vector<cv::Point2d> key, value;
-    std::vector<int> label;
-};
+constexpr double kTolerance = 2.0;  // template pixels
 
 cv::Point2d project(const double* H, cv::Point2d p)
 {
@@ -28,29 +26,22 @@ cv::Point2d project(const double* H, cv::Point2d p)
     return {(H[0] * p.x + H[1] * p.y + H[2]) / w, (H[3] * p.x + H[4] * p.y + H[5]) / w};
 }
 
-class GeneratedSheet : public ::testing::Test {
+class StandardSheet : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        gen = new quarn::sheetgen::SheetGenerator();
-        std::vector<std::string> names;
-        for (int p = 0; p < gen->page_count(); ++p) {
-            names.push_back(::testing::TempDir() + "registration_sheet_page" + std::to_string(p + 1) + ".png");
-            ASSERT_TRUE(cv::imwrite(names.back(), gen->template_image(p)));
-        }
-        matcher = new CPageMatcher();
-        ASSERT_EQ(matcher->init(gen->template_model(names).pages, gen->card_type()), 0);
+        sheet = std::make_unique<quarn::testing::GeneratedSheet>(quarn::sheetgen::standard_layout(), "sheetgen");
+        matcher = std::make_unique<CPageMatcher>();
+        ASSERT_EQ(matcher->init(sheet->pages, sheet->gen.card_type()), 0);
     }
     static void TearDownTestSuite()
     {
-        delete matcher;
-        delete gen;
+        matcher.reset();
+        sheet.reset();
     }
-    static quarn::sheetgen::SheetGenerator* gen;
-    static CPageMatcher* matcher;
+    static inline std::unique_ptr<quarn::testing::GeneratedSheet> sheet;
+    static inline std::unique_ptr<CPageMatcher> matcher;
 };
-quarn::sheetgen::SheetGenerator* GeneratedSheet::gen = nullptr;
-CPageMatcher* GeneratedSheet::matcher = nullptr;
 
 struct Case {
     int page;
@@ -58,15 +49,16 @@ struct Case {
     uint64_t seed;
 };
 
-class GeneratedScans : public GeneratedSheet, public ::testing::WithParamInterface<Case> {};
+class GeneratedScans : public StandardSheet, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(GeneratedScans, AnchorPairsGiveTheTrueTransform)
 {
     const Case c = GetParam();
     quarn::sheetgen::ScanOptions options;
     options.fixedOrientation = c.orientation;
-    const quarn::sheetgen::PaperFilling filling = gen->plan_paper(c.seed, 1);
-    const quarn::sheetgen::GeneratedScan scan = gen->scan_page(gen->filled_page(filling, c.page), c.page, c.seed, options);
+    const quarn::sheetgen::SheetGenerator& gen = sheet->gen;
+    const quarn::sheetgen::PaperFilling filling = gen.plan_paper(c.seed, 1);
+    const quarn::sheetgen::GeneratedScan scan = gen.scan_page(gen.filled_page(filling, c.page), c.page, c.seed, options);
     ASSERT_FALSE(scan.image.empty());
     ASSERT_EQ(scan.truth.orientation, c.orientation);
     cv::Mat gray;
@@ -86,15 +78,13 @@ TEST_P(GeneratedScans, AnchorPairsGiveTheTrueTransform)
     ASSERT_GT(B, 0);
     ASSERT_FALSE(tp.vecLocationCrossPoint.empty());
 
-    analysis::LocationResult found;
-    Pairs points, areas, blocks, crosses;
-    matcher->match_lc_points(gray, tp, s, c.orientation, points.key, points.value, points.label, found.vecLocationPoint, 0);
-    matcher->match_lc_areas(gray, tp, matcher->vecAreaFeatures, s, c.orientation, areas.key, areas.value, areas.label,
-                            found.vecLocationArea, P);
-    matcher->match_text_blocks(gray, tp, matcher->vecBlockFeatures, s, c.orientation, blocks.key, blocks.value,
-                               blocks.label, found.vecLocationArea, P + A);
-    matcher->match_location_crosses(gray, tp, s, c.orientation, crosses.key, crosses.value, crosses.label,
-                                    found.vecLocationCrossPoint, P + A + B);
+    const quarn::testing::AnchorPairs all =
+        quarn::testing::collect_anchor_pairs(*matcher, gray, tp, s, c.orientation, {0, P, P + A, P + A + B});
+    const analysis::LocationResult& found = all.found;
+    const Pairs& points = all.points;
+    const Pairs& areas = all.areas;
+    const Pairs& blocks = all.blocks;
+    const Pairs& crosses = all.crosses;
 
     const double* toScan = scan.truth.templateToScan;
     auto error = [&](cv::Point2d k, cv::Point2d v) { return cv::norm(project(toScan, k) - v) / s; };
@@ -102,11 +92,7 @@ TEST_P(GeneratedScans, AnchorPairsGiveTheTrueTransform)
     // Points, areas and crosses: every anchor has a pair on it. A label may carry further pairs
     // (other marks of the same size or shape in the window); estimation drops them.
     for (const Pairs* p : {&points, &areas, &crosses}) {
-        std::map<int, double> best;
-        for (size_t i = 0; i < p->key.size(); ++i) {
-            const double e = error(p->key[i], p->value[i]);
-            best[p->label[i]] = best.count(p->label[i]) ? std::min(best[p->label[i]], e) : e;
-        }
+        std::map<int, double> best = quarn::testing::best_error_per_label(*p, error);
         const int first = p == &points ? 0 : p == &areas ? P : P + A + B;
         const int count = p == &points ? P : p == &areas ? A : static_cast<int>(tp.vecLocationCrossPoint.size());
         for (int label = first; label < first + count; ++label) {

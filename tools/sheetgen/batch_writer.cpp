@@ -26,6 +26,15 @@ bool write_file(const fs::path& path, const void* data, size_t size, std::string
     return true;
 }
 
+// Creates the folder (and its parents) when missing; false, with the message, when it is not there.
+bool make_folder(const fs::path& folder, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (fs::is_directory(folder)) return true;
+    if (error) *error = "cannot create the folder " + folder.string();
+    return false;
+}
+
 std::string scan_name(int paper, int position) {
     char name[32];
     std::snprintf(name, sizeof name, "%05d_%d.jpg", paper, position);
@@ -36,12 +45,7 @@ std::string scan_name(int paper, int position) {
 
 int write_template_files(const SheetGenerator& gen, const std::string& folder, TemplateFiles* files, std::string* error) {
     const fs::path root(folder);
-    std::error_code ec;
-    fs::create_directories(root, ec);
-    if (!fs::is_directory(root)) {
-        if (error) *error = "cannot create the folder " + root.string();
-        return -1;
-    }
+    if (!make_folder(root, error)) return -1;
     TemplateFiles local;
     TemplateFiles& out = files ? *files : local;
     out = TemplateFiles();
@@ -62,12 +66,7 @@ int write_batch(const BatchOptions& options, BatchFiles* files, std::string* err
     const SheetGenerator gen(options.layout);
     TemplateFiles templ;
     if (write_template_files(gen, options.folder, &templ, error) != 0) return -1;
-    std::error_code ec;
-    fs::create_directories(root / "scans", ec);
-    if (!fs::is_directory(root / "scans")) {
-        if (error) *error = "cannot create the folder " + (root / "scans").string();
-        return -1;
-    }
+    if (!make_folder(root / "scans", error)) return -1;
     BatchFiles local;
     BatchFiles& out = files ? *files : local;
     out = BatchFiles();

@@ -2,33 +2,18 @@
 
 #include <cmath>
 
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
-
+#include "tools/sheetgen/json_writer.h"
 #include "tools/sheetgen/template_model.h"
 
 namespace quarn::sheetgen {
 
 namespace {
 
-using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
-
-void put_int(Writer& w, const char* key, int v) {
-    w.Key(key);
-    w.Int(v);
-}
-
-void put_string(Writer& w, const char* key, const std::string& v) {
-    w.Key(key);
-    w.String(v.c_str(), static_cast<rapidjson::SizeType>(v.size()));
-}
-
-
 // Writes boxes in document coordinates: unchanged for ordinary sheets; halved, and after the
 // anchors shifted by the anchor offset, for half-scale sheets.
 class BoxWriter {
 public:
-    BoxWriter(Writer& w, bool half) : w_(w), half_(half) {}
+    BoxWriter(JsonWriter& w, bool half) : w_(w), half_(half) {}
 
     void set_offset(double dx, double dy) {
         dx_ = dx;
@@ -63,7 +48,7 @@ public:
     }
 
 private:
-    Writer& w_;
+    JsonWriter& w_;
     bool half_;
     double dx_ = 0;
     double dy_ = 0;
@@ -82,10 +67,8 @@ void anchor_offset(const PageDesign& page, double& dx, double& dy) {
     dy = std::trunc(minY / 2);
 }
 
-void write_bubbles(Writer& w, BoxWriter& bw, const char* key, const std::vector<Bubble>& bubbles, bool numericLabel) {
-    w.Key(key);
-    w.StartArray();
-    for (const Bubble& b : bubbles) {
+void write_bubbles(JsonWriter& w, BoxWriter& bw, const char* key, const std::vector<Bubble>& bubbles, bool numericLabel) {
+    put_array(w, key, bubbles, [&](const Bubble& b) {
         w.StartObject();
         w.Key("optName");
         if (numericLabel) {
@@ -95,11 +78,10 @@ void write_bubbles(Writer& w, BoxWriter& bw, const char* key, const std::vector<
         }
         bw.members(b.box);
         w.EndObject();
-    }
-    w.EndArray();
+    });
 }
 
-void write_score_box(Writer& w, BoxWriter& bw, const ScoreBoxDesign& s) {
+void write_score_box(JsonWriter& w, BoxWriter& bw, const ScoreBoxDesign& s) {
     if (!s.present) return;
     w.Key("scorebox");
     w.StartObject();
@@ -111,16 +93,13 @@ void write_score_box(Writer& w, BoxWriter& bw, const ScoreBoxDesign& s) {
     }
     put_int(w, "point", s.halfPoint ? 1 : 2);
     if (s.scoreType == 3) {
-        w.Key("Score");
-        w.StartArray();
-        for (const std::string& t : s.listed) w.String(t.c_str());
-        w.EndArray();
+        put_array(w, "Score", s.listed, [&w](const std::string& t) { w.String(t.c_str()); });
     }
     bw.members(s.box);
     w.EndObject();
 }
 
-void write_questions(Writer& w, BoxWriter& bw, const PageDesign& page) {
+void write_questions(JsonWriter& w, BoxWriter& bw, const PageDesign& page) {
     w.Key("questions");
     w.StartArray();
     for (const ChoiceDesign& q : page.choices) {
@@ -154,7 +133,7 @@ void write_questions(Writer& w, BoxWriter& bw, const PageDesign& page) {
     w.EndArray();
 }
 
-void write_page(Writer& w, const SheetDesign& design, const PageDesign& page, const std::string& name) {
+void write_page(JsonWriter& w, const SheetDesign& design, const PageDesign& page, const std::string& name) {
     const bool half = design.half_scale();
     BoxWriter bw(w, half);
     w.StartObject();
@@ -165,9 +144,7 @@ void write_page(Writer& w, const SheetDesign& design, const PageDesign& page, co
     put_int(w, "width", half ? page.width / 2 : page.width);
     put_int(w, "height", half ? page.height / 2 : page.height);
     w.EndObject();
-    w.Key("locCross");
-    w.StartArray();
-    for (const CrossMark& c : page.crosses) {
+    put_array(w, "locCross", page.crosses, [&](const CrossMark& c) {
         // Cross marks are read as they stand, never halved.
         w.StartObject();
         w.Key("x");
@@ -176,16 +153,9 @@ void write_page(Writer& w, const SheetDesign& design, const PageDesign& page, co
         bw.number(c.cy);
         put_int(w, "sign", c.sign);
         w.EndObject();
-    }
-    w.EndArray();
-    w.Key("LocAreas");
-    w.StartArray();
-    for (const AnchorArea& a : page.anchorAreas) bw.object(a.box);
-    w.EndArray();
-    w.Key("location");
-    w.StartArray();
-    for (const Box& a : page.anchors) bw.object(a);
-    w.EndArray();
+    });
+    put_array(w, "LocAreas", page.anchorAreas, [&bw](const AnchorArea& a) { bw.object(a.box); });
+    put_array(w, "location", page.anchors, [&bw](const Box& a) { bw.object(a); });
     if (half) {
         double dx = 0, dy = 0;
         anchor_offset(page, dx, dy);
@@ -201,14 +171,11 @@ void write_page(Writer& w, const SheetDesign& design, const PageDesign& page, co
     if (!page.studentColumns.empty()) {
         w.Key("studentcode_fill");
         w.StartObject();
-        w.Key("object");
-        w.StartArray();
-        for (const auto& column : page.studentColumns) {
+        put_array(w, "object", page.studentColumns, [&](const std::vector<Bubble>& column) {
             w.StartObject();
             write_bubbles(w, bw, "group", column, true);
             w.EndObject();
-        }
-        w.EndArray();
+        });
         w.EndObject();
     }
     if (page.hasAbsence) {
@@ -227,19 +194,14 @@ void write_page(Writer& w, const SheetDesign& design, const PageDesign& page, co
 
 std::string template_json(const SheetDesign& design, const std::vector<std::string>& pageNames) {
     rapidjson::StringBuffer buffer;
-    Writer w(buffer);
+    JsonWriter w(buffer);
     w.SetIndent(' ', 1);
     w.StartObject();
     put_int(w, "isAllSubjectCard", 0);
-    w.Key("pages");
-    w.StartArray();
-    for (const PageDesign& page : design.pages) {
-        const size_t i = static_cast<size_t>(page.index);
-        write_page(w, design, page, i < pageNames.size() ? pageNames[i] : default_page_name(page.index));
-    }
-    w.EndArray();
+    put_array(w, "pages", design.pages,
+              [&](const PageDesign& page) { write_page(w, design, page, page_name(pageNames, page.index)); });
     w.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+    return finished_document(buffer);
 }
 
 }  // namespace quarn::sheetgen

@@ -10,6 +10,14 @@ constexpr int32_t kFirstId = 100000;
 
 preinfo::CenterBox centre_box(const Box& b) { return preinfo::CenterBox{b.cx(), b.cy(), b.w, b.h}; }
 
+preinfo::CodeInfo code_info(const Box& b, preinfo::BOX_TYPE type, int32_t nID) {
+    preinfo::CodeInfo code;
+    code.box = centre_box(b);
+    code.boxType = type;
+    code.nID = nID;
+    return code;
+}
+
 preinfo::SocringArea scoring_area(const ScoreBoxDesign& s) {
     preinfo::SocringArea area;
     if (!s.present) return area;
@@ -22,6 +30,19 @@ preinfo::SocringArea scoring_area(const ScoreBoxDesign& s) {
     area.maxscore = s.maxscore;
     area.vecScore = s.cells;
     return area;
+}
+
+// The student-number field; bubbleCount is that of the last column, as the reader sets it.
+preinfo::_FillStuNumber number_field(const std::vector<std::vector<Bubble>>& columns) {
+    preinfo::_FillStuNumber field;
+    field.columnCount = static_cast<int32_t>(columns.size());
+    for (size_t c = 0; c < columns.size(); ++c) {
+        field.bubbleCount = static_cast<int32_t>(columns[c].size());
+        for (const Bubble& b : columns[c]) {
+            field.columns[static_cast<int32_t>(c)].push_back(preinfo::TtItem{centre_box(b.box), b.label});
+        }
+    }
+    return field;
 }
 
 // Options of a choice question or chosen-question bubbles, with the enclosing box and the size of
@@ -120,6 +141,11 @@ void add_subjective(const SubjectiveDesign& sub, int32_t& uuid, CutState& cut, T
 
 std::string default_page_name(int index) { return "page" + std::to_string(index + 1) + ".png"; }
 
+std::string page_name(const std::vector<std::string>& pageNames, int index) {
+    const size_t i = static_cast<size_t>(index);
+    return i < pageNames.size() ? pageNames[i] : default_page_name(index);
+}
+
 std::string join_numbers(const std::vector<int>& numbers, const char* separator) {
     std::string out;
     for (size_t i = 0; i < numbers.size(); ++i) out += (i ? separator : "") + std::to_string(numbers[i]);
@@ -135,8 +161,7 @@ TemplateModel build_template_model(const SheetDesign& design, const std::vector<
         page.index = pd.index;
         page.width = pd.width;
         page.height = pd.height;
-        page.pageName = static_cast<size_t>(pd.index) < pageNames.size() ? pageNames[static_cast<size_t>(pd.index)]
-                                                                          : default_page_name(pd.index);
+        page.pageName = page_name(pageNames, pd.index);
         for (const CrossMark& c : pd.crosses) {
             preinfo::LocationCrossPoint cross;
             cross.box.centerx = c.cx;
@@ -157,36 +182,14 @@ TemplateModel build_template_model(const SheetDesign& design, const std::vector<
             point.nID = uuid++;
             page.vecLocationPoint.push_back(point);
         }
-        if (pd.hasBarcode) {
-            preinfo::CodeInfo code;
-            code.box = centre_box(pd.barcode);
-            code.boxType = preinfo::STU_BARCODE;
-            code.nID = uuid++;
-            page.vecCodeInfo.push_back(code);
-        }
-        if (!pd.studentColumns.empty()) {
-            preinfo::_FillStuNumber field;
-            field.columnCount = static_cast<int32_t>(pd.studentColumns.size());
-            for (size_t c = 0; c < pd.studentColumns.size(); ++c) {
-                field.bubbleCount = static_cast<int32_t>(pd.studentColumns[c].size());
-                for (const Bubble& b : pd.studentColumns[c]) {
-                    field.columns[static_cast<int32_t>(c)].push_back(preinfo::TtItem{centre_box(b.box), b.label});
-                }
-            }
-            page.vec_FillStuNumber.push_back(field);
-        }
+        if (pd.hasBarcode) page.vecCodeInfo.push_back(code_info(pd.barcode, preinfo::STU_BARCODE, uuid++));
+        if (!pd.studentColumns.empty()) page.vec_FillStuNumber.push_back(number_field(pd.studentColumns));
         if (pd.hasAbsence) {
             preinfo::AbsenceMark mark;
             mark.box = centre_box(pd.absence);
             page.vecAbsenceMark.push_back(mark);
         }
-        if (pd.hasQrcode) {
-            preinfo::CodeInfo code;
-            code.box = centre_box(pd.qrcode);
-            code.boxType = preinfo::STU_QRCODE;
-            code.nID = uuid++;
-            page.vecCodeInfo.push_back(code);
-        }
+        if (pd.hasQrcode) page.vecCodeInfo.push_back(code_info(pd.qrcode, preinfo::STU_QRCODE, uuid++));
         for (const ChoiceDesign& q : pd.choices) {
             ++uuid;  // the question entry itself takes one identifier
             preinfo::_QuestionChoice choice;

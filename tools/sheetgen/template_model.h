@@ -23,6 +23,9 @@ TemplateModel build_template_model(const SheetDesign& design, const std::vector<
 // The default image file name of template page `index` (from 0): "page1.png", "page2.png", ...
 std::string default_page_name(int index);
 
+// Entry `index` of `pageNames`, or default_page_name(index) where the list has none.
+std::string page_name(const std::vector<std::string>& pageNames, int index);
+
 // Question numbers joined with "_" (the name of an answer area).
 std::string join_numbers(const std::vector<int>& numbers, const char* separator);
 

@@ -1,43 +1,12 @@
 #include "tools/sheetgen/truth_json.h"
 
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
+#include "tools/sheetgen/json_writer.h"
 
 namespace quarn::sheetgen {
 
 namespace {
 
-using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
-
-void put_int(Writer& w, const char* key, int v) {
-    w.Key(key);
-    w.Int(v);
-}
-
-void put_bool(Writer& w, const char* key, bool v) {
-    w.Key(key);
-    w.Bool(v);
-}
-
-void put_double(Writer& w, const char* key, double v) {
-    w.Key(key);
-    w.Double(v);
-}
-
-void put_string(Writer& w, const char* key, const std::string& v) {
-    w.Key(key);
-    w.String(v.c_str(), static_cast<rapidjson::SizeType>(v.size()));
-}
-
-
-void ints(Writer& w, const char* key, const std::vector<int>& values) {
-    w.Key(key);
-    w.StartArray();
-    for (int v : values) w.Int(v);
-    w.EndArray();
-}
-
-void matrix(Writer& w, const char* key, const double* m) {
+void matrix(JsonWriter& w, const char* key, const double* m) {
     w.Key(key);
     w.SetFormatOptions(rapidjson::kFormatSingleLineArray);
     w.StartArray();
@@ -46,7 +15,7 @@ void matrix(Writer& w, const char* key, const double* m) {
     w.SetFormatOptions(rapidjson::kFormatDefault);
 }
 
-void write_scan(Writer& w, const ScanTruth& s) {
+void write_scan(JsonWriter& w, const ScanTruth& s) {
     w.StartObject();
     put_string(w, "file", s.file);
     put_int(w, "paper", s.paper);
@@ -64,7 +33,7 @@ void write_scan(Writer& w, const ScanTruth& s) {
     w.EndObject();
 }
 
-void write_paper(Writer& w, const PaperTruth& p) {
+void write_paper(JsonWriter& w, const PaperTruth& p) {
     w.StartObject();
     put_int(w, "paper", p.paper);
     w.Key("seed");
@@ -73,45 +42,36 @@ void write_paper(Writer& w, const PaperTruth& p) {
     put_bool(w, "absent", p.absent);
     put_string(w, "barcode", p.barcode);
     put_string(w, "qrcode", p.qrcode);
-    w.Key("choices");
-    w.StartArray();
-    for (const ChoiceTruth& c : p.choices) {
+    put_array(w, "choices", p.choices, [&w](const ChoiceTruth& c) {
         w.StartObject();
         put_int(w, "page", c.page);
         put_int(w, "nID", c.nID);
         put_int(w, "question", c.number);
         put_bool(w, "multi", c.multi);
         put_string(w, "marked", c.marked);
-        ints(w, "states", c.states);
+        put_ints(w, "states", c.states);
         w.EndObject();
-    }
-    w.EndArray();
-    w.Key("scores");
-    w.StartArray();
-    for (const ScoreTruth& s : p.scores) {
+    });
+    put_array(w, "scores", p.scores, [&w](const ScoreTruth& s) {
         w.StartObject();
         put_int(w, "page", s.page);
         put_int(w, "nID", s.nID);
-        ints(w, "questions", s.numbers);
-        ints(w, "markedCells", s.markedCells);
+        put_ints(w, "questions", s.numbers);
+        put_ints(w, "markedCells", s.markedCells);
         put_double(w, "score", s.score);
-        ints(w, "otherInkCells", s.otherInkCells);
-        ints(w, "otherInkKinds", s.otherInkKinds);
+        put_ints(w, "otherInkCells", s.otherInkCells);
+        put_ints(w, "otherInkKinds", s.otherInkKinds);
         w.EndObject();
-    }
-    w.EndArray();
-    w.Key("optional");
-    w.StartArray();
-    for (const OptionalTruth& o : p.optional) {
+    });
+    put_array(w, "optional", p.optional, [&w](const OptionalTruth& o) {
         w.StartObject();
         put_int(w, "page", o.page);
         put_int(w, "nID", o.nID);
-        ints(w, "questions", o.numbers);
-        ints(w, "chosen", o.chosen);
-        ints(w, "states", o.states);
+        put_ints(w, "questions", o.numbers);
+        put_ints(w, "chosen", o.chosen);
+        put_ints(w, "states", o.states);
         w.EndObject();
-    }
-    w.EndArray();
+    });
     put_bool(w, "scoreInkDrawn", p.scoreInkDrawn);
     w.EndObject();
 }
@@ -130,27 +90,18 @@ const char* scan_case_name(ScanCase kind) {
 
 std::string truth_json(const BatchTruth& truth) {
     rapidjson::StringBuffer buffer;
-    Writer w(buffer);
+    JsonWriter w(buffer);
     w.SetIndent(' ', 1);
     w.StartObject();
     w.Key("seed");
     w.Uint64(truth.seed);
     put_int(w, "cardType", truth.cardType);
     put_string(w, "template", truth.templateJson);
-    w.Key("templateImages");
-    w.StartArray();
-    for (const std::string& s : truth.templateImages) w.String(s.c_str());
-    w.EndArray();
-    w.Key("scans");
-    w.StartArray();
-    for (const ScanTruth& s : truth.scans) write_scan(w, s);
-    w.EndArray();
-    w.Key("papers");
-    w.StartArray();
-    for (const PaperTruth& p : truth.papers) write_paper(w, p);
-    w.EndArray();
+    put_array(w, "templateImages", truth.templateImages, [&w](const std::string& s) { w.String(s.c_str()); });
+    put_array(w, "scans", truth.scans, [&w](const ScanTruth& s) { write_scan(w, s); });
+    put_array(w, "papers", truth.papers, [&w](const PaperTruth& p) { write_paper(w, p); });
     w.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+    return finished_document(buffer);
 }
 
 }  // namespace quarn::sheetgen
