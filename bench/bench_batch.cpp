@@ -1,7 +1,8 @@
 // Batch throughput: a generated batch of two-page papers (gray and colour) through
 // api_processing_images, against the I/O floor of the same scans (read, warp to the template
 // size and write of every page alone). Prints pages per second, the set-up cost of a call, peak
-// memory and the ratio of the two rates.
+// memory and the ratio of the two rates. Three batches: the standard sheet (anchor points, anchor
+// areas and crosses) in gray and in colour, and a gray sheet registered by its anchor points only.
 //
 //   bench_batch [--papers N] [--gray-only] [--colour-only]
 #include <fcntl.h>
@@ -86,9 +87,13 @@ struct Batch {
     int cardType = 0;
 };
 
-Batch make_batch(const fs::path& root, bool colour, int papers) {
+Batch make_batch(const fs::path& root, bool colour, bool anchorPointsOnly, int papers) {
     sg::SheetLayout layout = sg::standard_layout();
     layout.colour = colour;
+    if (anchorPointsOnly) {
+        layout.anchorAreas = 0;
+        layout.crosses = false;
+    }
     const sg::SheetGenerator gen(layout);
     fs::create_directories(root / "scans");
     std::vector<std::string> names;
@@ -136,10 +141,10 @@ double io_floor_pages_per_second(const Batch& b, const fs::path& out, bool colou
     return static_cast<double>(b.scans.size()) / seconds_since(t0);
 }
 
-void run(const char* name, bool colour, int papers, const fs::path& root) {
+void run(const char* name, bool colour, bool anchorPointsOnly, int papers, const fs::path& root) {
     std::printf("== %s: %d two-page papers, card type %d\n", name, papers, colour ? 6 : 10);
     const Clock::time_point g0 = Clock::now();
-    Batch b = make_batch(root / name, colour, papers);
+    Batch b = make_batch(root / name, colour, anchorPointsOnly, papers);
     std::printf("generated %zu scans in %.1f s\n", b.scans.size(), seconds_since(g0));
 
     // Set-up cost: a call on one paper of files that are not there does only the set-up (log,
@@ -191,8 +196,9 @@ int main(int argc, char** argv) {
         }
     }
     const fs::path root = fs::temp_directory_path() / fs::unique_path("quarn-bench-%%%%-%%%%");
-    if (gray) run("gray", false, papers, root);
-    if (colour) run("colour", true, papers, root);
+    if (gray) run("gray", false, false, papers, root);
+    if (colour) run("colour", true, false, papers, root);
+    if (gray) run("gray-anchor-points", false, true, papers, root);
     boost::system::error_code ec;
     fs::remove_all(root, ec);
     return 0;

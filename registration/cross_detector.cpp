@@ -48,6 +48,15 @@ CrossDetector::CrossDetector(int n, double a0, double step, int gap, int nearlyF
         const double dx[kArms] = {-s, s, -c, c};
         const double dy[kArms] = {-c, c, s, -s};
         for (int arm = 0; arm < kArms; ++arm) vecArmSteps[arm].emplace_back(dx[arm], dy[arm]);
+        vecCos.push_back(c);
+    }
+    // The pixel offsets of steps 1 to nArmLength along every arm at every angle, rounded as a walk
+    // rounds them, so that a walk from each of the many candidate pixels only looks them up.
+    for (int arm = 0; arm < kArms; ++arm) {
+        for (const cv::Point2d& step : vecArmSteps[arm]) {
+            for (int r = 1; r <= nArmLength; ++r)
+                vecArmOffsets[arm].emplace_back(static_cast<int>(r * step.x + 0.5), static_cast<int>(r * step.y + 0.5));
+        }
     }
 }
 
@@ -143,12 +152,12 @@ bool CrossDetector::quick_test(const cv::Mat& bin, int x, int y) const
     return (left > q || right > q) && (up > q || down > q);
 }
 
-int CrossDetector::walk_arm(const cv::Mat& bin, int x, int y, double dx, double dy) const
+int CrossDetector::walk_arm(const cv::Mat& bin, int x, int y, const cv::Point* offsets) const
 {
     int gap = 0;
     for (int r = 1; r <= nArmLength; ++r) {
-        const int px = x + static_cast<int>(r * dx + 0.5);
-        const int py = y + static_cast<int>(r * dy + 0.5);
+        const int px = x + offsets[r - 1].x;
+        const int py = y + offsets[r - 1].y;
         if (!inside(bin, px, py)) return r;
         if (bin.at<unsigned char>(py, px) != 0) {
             if (++gap > nGap) return r - gap;  // the last dark pixel
@@ -165,12 +174,16 @@ bool CrossDetector::full_test(const cv::Mat& bin, int x, int y, unsigned char pi
     // Corner order: up-right, up-left, down-right, down-left.
     static const int kCornerSigns[4][2] = {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}};
     bool result = false;
+    const size_t stride = nArmLength > 0 ? static_cast<size_t>(nArmLength) : 0;
+    // The corner test depends on the angle only through its cosine, which a turn either way
+    // shares: the test of the last cosine is kept for the next angle.
+    double lastCos = 0;
+    bool lastCorners = false, haveLast = false;
     for (size_t a = 0; a < vecAngles.size(); ++a) {
         int bits = 0;
         bool nearlyFull = false;
         for (int arm = 0; arm < kArms; ++arm) {
-            const cv::Point2d& step = vecArmSteps[arm][a];
-            const int r = walk_arm(bin, x, y, step.x, step.y);
+            const int r = walk_arm(bin, x, y, vecArmOffsets[arm].data() + a * stride);
             if (r > nArmLength)
                 bits |= 1 << arm;
             else if (r > nNearlyFull)
@@ -179,11 +192,16 @@ bool CrossDetector::full_test(const cv::Mat& bin, int x, int y, unsigned char pi
         if (!(bits & (kCrossArmUp | kCrossArmDown)) || !(bits & (kCrossArmLeft | kCrossArmRight)))
             continue;
         if (nCornerPercent > 0) {
-            const double c = std::cos(vecAngles[a] * kPi / 180.0);
-            bool corners = true;
-            for (const auto& sign : kCornerSigns)
-                if (!(corners = corner_passes(bin, x, y, sign[0], sign[1], c))) break;
-            if (!corners) continue;
+            const double c = vecCos[a];
+            if (!haveLast || c != lastCos) {
+                bool corners = true;
+                for (const auto& sign : kCornerSigns)
+                    if (!(corners = corner_passes(bin, x, y, sign[0], sign[1], c))) break;
+                lastCos = c;
+                lastCorners = corners;
+                haveLast = true;
+            }
+            if (!lastCorners) continue;
         }
         // An arm that nearly reaches full length makes this angle ambiguous: keep what an
         // earlier angle established and stop.

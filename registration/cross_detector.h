@@ -50,12 +50,17 @@ private:
     // pixel: the byte that must be 0 for the test to run (start pixels: the binary value,
     // neighbours: their handled flag).
     bool full_test(const cv::Mat& bin, int x, int y, unsigned char pixel, Candidate& out) const;
-    int walk_arm(const cv::Mat& bin, int x, int y, double dx, double dy) const;
+    // offsets: the arm's entry of vecArmOffsets for the angle.
+    int walk_arm(const cv::Mat& bin, int x, int y, const cv::Point* offsets) const;
     bool corner_passes(const cv::Mat& bin, int x, int y, int su, int sv, double c) const;
 
     // Unit steps of the arms up, down, left and right, one per entry of vecAngles.
     std::vector<double> vecAngles;
     std::vector<cv::Point2d> vecArmSteps[4];
+    // Per arm, the rounded offsets of steps 1 to nArmLength at each angle in turn; the cosine of
+    // each angle.
+    std::vector<cv::Point> vecArmOffsets[4];
+    std::vector<double> vecCos;
     int nArmLength = 0;
     int nGap = 0;
     int nNearlyFull = 0;

@@ -53,6 +53,8 @@ int CPageMatcher::match_location_crosses(const cv::Mat& gray, const preinfo::Pap
 {
     const int d = static_cast<int>(kCrossWindow * scale);
     const double half = d / 2.0;
+    CrossDetector detector(kAngleHalfCount, kAngleStart, kAngleStep, kArmGap, kNearlyFullArm,
+                           kArmLength, kCornerPercent);
     for (size_t i = 0; i < page.vecLocationCrossPoint.size(); ++i) {
         const preinfo::LocationCrossPoint& mark = page.vecLocationCrossPoint[i];
         const cv::Point2d e = quarn::expected_scan_point(mark.box.centerx, mark.box.centery,
@@ -61,8 +63,6 @@ int CPageMatcher::match_location_crosses(const cv::Mat& gray, const preinfo::Pap
         clamp_rect(window, gray.cols, gray.rows);
 
         std::vector<SelfCross> vecCrosses;
-        CrossDetector detector(kAngleHalfCount, kAngleStart, kAngleStep, kArmGap, kNearlyFullArm,
-                               kArmLength, kCornerPercent);
         detector.detect(gray, window, vecCrosses);
 
         const int expected = turn_sign(mark.sign, orientation);
