@@ -52,10 +52,14 @@ CPaperParse::CPaperParse(const std::vector<preinfo::PaperTemplateInfo>& template
 CPaperParse::~CPaperParse() = default;
 
 int CPaperParse::next(int lastIndex, int paperNo, bool last) {
+    parse_papers(paper_indexes(lastIndex), paperNo, last, vecCombinInfo, vecSpliteTT, vecMergeTT);
+    return 0;
+}
+
+std::vector<int> CPaperParse::paper_indexes(int lastIndex) const {
     std::vector<int> indexes;
     for (int k = tpNumber - 1; k >= 0; --k) indexes.push_back(std::max(0, lastIndex - k));
-    parse_papers(indexes, paperNo, last, vecCombinInfo, vecSpliteTT, vecMergeTT);
-    return 0;
+    return indexes;
 }
 
 int32_t CPaperParse::paper_status(const std::vector<int>& indexes, std::vector<bool>& taken) const {
@@ -93,6 +97,20 @@ void CPaperParse::copy_scans_to_error(result::SinglePaperInfo& paper,
 int CPaperParse::parse_papers(std::vector<int> indexes, int paperNo, bool last, std::vector<CombinInfo> combin,
                               std::vector<SpliteTT> splite, std::vector<MergeTT> merge) {
     QLOG(Debug) << "CPaperParse::parse_papers" << " get in!";
+    std::vector<result::SinglePaperInfo> pages = read_pages(indexes, paperNo, last, splite, merge);
+    result::SinglePaperInfo paper = paper_record(indexes, paperNo, last, pages);
+    draw_pages(paper, pages, splite, merge);
+    set_subj_chi_res(paper, pages, splite, merge);
+    combin_subjective(paper, pages, combin);
+    merge_pages(paper, pages, indexes);
+    log_missing_files(paper);
+    hand_over(paper, indexes);
+    return 0;
+}
+
+std::vector<result::SinglePaperInfo> CPaperParse::read_pages(const std::vector<int>& indexes, int paperNo, bool last,
+                                                             std::vector<SpliteTT>& splite,
+                                                             std::vector<MergeTT>& merge) {
     std::vector<result::SinglePaperInfo> pages(indexes.size());
     // Without a batch folder there is nowhere to write; an empty folder keeps every file out.
     const std::string paperDir = strOutDir.empty() ? std::string() : free_paper_folder(strOutDir, paperNo);
@@ -109,7 +127,11 @@ int CPaperParse::parse_papers(std::vector<int> indexes, int paperNo, bool last, 
     }
     share_choose_marks(&splite, &merge);
     QLOG(Info) << "thread process over";
+    return pages;
+}
 
+result::SinglePaperInfo CPaperParse::paper_record(const std::vector<int>& indexes, int paperNo, bool last,
+                                                  const std::vector<result::SinglePaperInfo>& pages) {
     result::SinglePaperInfo paper;
     paper.nPaperNo = paperNo;
     paper.bLast = last;
@@ -120,16 +142,20 @@ int CPaperParse::parse_papers(std::vector<int> indexes, int paperNo, bool last, 
     std::vector<bool> taken;
     paper.nStatus = paper_status(indexes, taken);
     if (std::find(taken.begin(), taken.end(), false) != taken.end()) copy_scans_to_error(paper, pages);
+    return paper;
+}
 
-    if (paper.nStatus == 0) {
-        const int64_t t0 = cv::getTickCount();
-        if (bDraw)
-            for (result::SinglePaperInfo& page : pages) draw_paper_result(page, &splite, &merge);
-        QLOG(Info) << "***** draw_paper_result time const : " << quarn::fixed6(quarn::elapsed_ms(t0)) << " ms *****";
-    }
-    set_subj_chi_res(paper, pages, splite, merge);
-    combin_subjective(paper, pages, combin);
+void CPaperParse::draw_pages(const result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
+                             std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge) {
+    if (paper.nStatus != 0) return;
+    const int64_t t0 = cv::getTickCount();
+    if (bDraw)
+        for (result::SinglePaperInfo& page : pages) draw_paper_result(page, &splite, &merge);
+    QLOG(Info) << "***** draw_paper_result time const : " << quarn::fixed6(quarn::elapsed_ms(t0)) << " ms *****";
+}
 
+void CPaperParse::merge_pages(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages,
+                              const std::vector<int>& indexes) const {
     for (const result::SinglePaperInfo& page : pages) {
         paper.strPaperPath = page.strPaperPath;
         if (!page.strBarCode.empty()) paper.strBarCode = page.strBarCode;
@@ -140,15 +166,19 @@ int CPaperParse::parse_papers(std::vector<int> indexes, int paperNo, bool last, 
         paper.vecChoiceRes.insert(paper.vecChoiceRes.end(), page.vecChoiceRes.begin(), page.vecChoiceRes.end());
     }
     for (int index : indexes) paper.vecLocation.push_back(vecMatchResults[static_cast<size_t>(index)].location);
+}
 
+void CPaperParse::log_missing_files(const result::SinglePaperInfo& paper) const {
     for (const std::string& p : paper.vecScanPaths)
         if (!file_exists(p)) QLOG(Info) << p << " file not exists!";
     for (const std::string& p : paper.vecUrlAPath)
         if (!file_exists(p)) QLOG(Info) << p << " file not exists!";
     for (const result::SubjectiveResult& s : paper.vecSubjRes)
         if (!file_exists(s.strImgPath)) QLOG(Info) << s.strImgPath << " file not exists!";
-    QLOG(Info) << "paper status: " << paper.nStatus;
+}
 
+void CPaperParse::hand_over(result::SinglePaperInfo& paper, const std::vector<int>& indexes) {
+    QLOG(Info) << "paper status: " << paper.nStatus;
     if (pfnCallback) {
         const int64_t t0 = cv::getTickCount();
         pfnCallback(paper, pUser);
@@ -158,7 +188,6 @@ int CPaperParse::parse_papers(std::vector<int> indexes, int paperNo, bool last, 
         vecTotalImages[static_cast<size_t>(index)].release();
         vecImagePaths[static_cast<size_t>(index)].clear();
     }
-    return 0;
 }
 
 void CPaperParse::collect_url_path(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages) {

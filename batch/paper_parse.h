@@ -32,6 +32,14 @@ public:
     int parse_papers(std::vector<int> indexes, int paperNo, bool last, std::vector<CombinInfo> combin,
                      std::vector<SpliteTT> splite, std::vector<MergeTT> merge);
 
+    // The paper loop of the hand-anchored re-processing: as next, on the driver's own group lists,
+    // without stacking multi-part answers, and instead of calling back fills `out` with one
+    // record per page (sized to the paper's pages). The paper's images stay stored. Always 0.
+    int er_next(int lastIndex, int paperNo, bool last, std::vector<eapi::SingleErrorPaperInfo>* out);
+    // The boxes of template page `pageIndex` with what page record `page` read in them. Always 0.
+    int fill_error_info(int pageIndex, const result::SinglePaperInfo& page, std::vector<SpliteTT>* splite,
+                        std::vector<MergeTT>* merge, eapi::SingleErrorPaperInfo* out);
+
     // One page: warp, page image, answer-area cuts, mark reading. Always 0.
     int parse_single_paper(int index, result::SinglePaperInfo* page, std::vector<SpliteTT>* splite,
                            std::vector<MergeTT>* merge);
@@ -89,6 +97,27 @@ public:
     std::vector<MergeTT> vecMergeTT;
 
 private:
+    // Steps of the paper loop that next and er_next share, in the order they run.
+    // The batch indexes of the paper whose last image has index lastIndex.
+    std::vector<int> paper_indexes(int lastIndex) const;
+    // The paper folder and one page record per index, each page read on it.
+    std::vector<result::SinglePaperInfo> read_pages(const std::vector<int>& indexes, int paperNo, bool last,
+                                                    std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge);
+    // The paper record: scan and page image paths, the paper status and, when some template page
+    // got no image, the copies in "error".
+    result::SinglePaperInfo paper_record(const std::vector<int>& indexes, int paperNo, bool last,
+                                         const std::vector<result::SinglePaperInfo>& pages);
+    // The result drawings of a paper whose status is 0 (when drawing is on), timed.
+    void draw_pages(const result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
+                    std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge);
+    // Texts, absence, choices and found marks of the pages merged into the paper record.
+    void merge_pages(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages,
+                     const std::vector<int>& indexes) const;
+    // Logs every path of the paper record that names no file.
+    void log_missing_files(const result::SinglePaperInfo& paper) const;
+    // The callback with the paper record, then the paper's stored images and paths released.
+    void hand_over(result::SinglePaperInfo& paper, const std::vector<int>& indexes);
+
     // Walks the pages' registration results; also reports which template pages got an image.
     int32_t paper_status(const std::vector<int>& indexes, std::vector<bool>& taken) const;
     void copy_scans_to_error(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages);
