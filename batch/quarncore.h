@@ -30,7 +30,8 @@ QUARN_API const char* api_get_version();
 //        question numbers, which ends the reading (that page and later ones are not appended)
 //    -1  card type other than 5, 6, 9, 10; card type 6 or 10 with a path without a folder part;
 //        an optional question without question numbers
-//  -100  the file cannot be opened or read, or is not JSON with an object at its root
+//  -100  the file cannot be opened or read, or is not JSON with an object at its root (a UTF-8
+//        byte-order mark in front of the document is skipped)
 //  -101  an element of "pages" is not an object
 //  -102  a page without an integer "pageNo"
 //  -103  a page without an "imge" object
@@ -39,7 +40,8 @@ QUARN_API const char* api_get_version();
 //  -106  a question "type" missing or neither an integer nor a text
 //  -107  a piece of a question's "id" not all digits or beyond the int32 range
 //  -108  a "scorebox" without an integer or text "type", with a "maxscore" or "Score" text that
-//        does not convert, or with a "limit" above 1000 for whole scores or tens and units
+//        does not convert (a "maxscore" of NaN or infinity included), or with a "limit" above
+//        1000 for whole scores or tens and units
 //  -200  "isAllSubjectCard" is 1 and typeMap is empty
 // A code ends the reading at once: what was appended before stays, the page being read is not
 // appended. Nothing throws out of the call.
