@@ -82,8 +82,9 @@ int CPaperParse::er_next(int lastIndex, int paperNo, bool last, std::vector<eapi
     QLOG(Debug) << "CPaperParse::er_next" << " get in!";
     const std::vector<int> indexes = paper_indexes(lastIndex);
     // One call re-reads one paper: what its optional groups read may stay in the driver's lists.
-    std::vector<result::SinglePaperInfo> pages = read_pages(indexes, paperNo, last, vecSpliteTT, vecMergeTT);
-    result::SinglePaperInfo paper = paper_record(indexes, paperNo, last, pages);
+    bool folderMade = false;
+    std::vector<result::SinglePaperInfo> pages = read_pages(indexes, paperNo, last, vecSpliteTT, vecMergeTT, folderMade);
+    result::SinglePaperInfo paper = paper_record(indexes, paperNo, last, pages, folderMade);
     draw_pages(paper, pages, vecSpliteTT, vecMergeTT);
     set_subj_chi_res(paper, pages, vecSpliteTT, vecMergeTT);
     if (!out) return 0;

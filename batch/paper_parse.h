@@ -75,7 +75,10 @@ public:
                            std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge, int pageIndex);
     int share_choose_marks(std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge);
     void collect_url_path(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages);
-    int draw_paper_result(result::SinglePaperInfo& page, std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge);
+    // Draws one page of a paper into the batch's "analysis" folder (under the scan's file name).
+    // Always 0; a picture that cannot be written is logged and left out.
+    int draw_paper_result(const result::SinglePaperInfo& page, const std::vector<SpliteTT>* splite,
+                          const std::vector<MergeTT>* merge);
     void set_subj_chi_res(result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
                           std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge);
     void combin_subjective(result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
@@ -100,13 +103,15 @@ private:
     // Steps of the paper loop that next and er_next share, in the order they run.
     // The batch indexes of the paper whose last image has index lastIndex.
     std::vector<int> paper_indexes(int lastIndex) const;
-    // The paper folder and one page record per index, each page read on it.
+    // The paper folder (folderMade tells whether it could be made) and one page record per index,
+    // each page read on it.
     std::vector<result::SinglePaperInfo> read_pages(const std::vector<int>& indexes, int paperNo, bool last,
-                                                    std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge);
-    // The paper record: scan and page image paths, the paper status and, when some template page
-    // got no image, the copies in "error".
+                                                    std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge,
+                                                    bool& folderMade);
+    // The paper record: scan and page image paths, the paper status (also for a paper whose folder
+    // could not be made) and, when some template page got no image, the copies in "error".
     result::SinglePaperInfo paper_record(const std::vector<int>& indexes, int paperNo, bool last,
-                                         const std::vector<result::SinglePaperInfo>& pages);
+                                         const std::vector<result::SinglePaperInfo>& pages, bool folderMade);
     // The result drawings of a paper whose status is 0 (when drawing is on), timed.
     void draw_pages(const result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
                     std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge);

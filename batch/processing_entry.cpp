@@ -6,7 +6,7 @@
 #include "batch/batch_config.h"
 #include "batch/output_names.h"
 #include "batch/paper_parse.h"
-#include "batch/scan_reading.h"
+#include "batch/scan_reader.h"
 #include "batch/batch_timing.h"
 #include "common/logger.h"
 #include "quarncore.h"
@@ -44,11 +44,14 @@ int api_processing_images(const char* batch, const char* save_path,
     QLOG(Debug) << "api_processing_images" << " get in!";
     const int64_t callStart = cv::getTickCount();
 
-    const int code = tvk::check_input(batch, save_path, templates, images);
+    int code = tvk::check_input(batch, save_path, templates, images);
     if (code == 0) {
         QLOG(Info) << "save path: " << save_path;
         BatchConfig bc(save_path, templates, flag, type, user, &aixLog);
         bc.prepare_dir_for_processing();
+        // Without its batch folder the batch could write nothing, and every paper would come back
+        // with status 0 and no files: the call ends before any scan is read.
+        if (bc.outputDir.empty()) code = quarn::kOutputFolderUnmakeable;
         CPaperParse parsePapers(templates, subj, bc.outputDir, bc.modelDir, images.size(), bc.draw, callback, user);
 
         const size_t n = templates.size();
@@ -61,7 +64,7 @@ int api_processing_images(const char* batch, const char* save_path,
         std::vector<bool> vecTryFlag(images.size(), false);
         bool duplicate = false;
 
-        for (size_t i = 0; i < images.size(); ++i) {
+        for (size_t i = 0; code == 0 && i < images.size(); ++i) {
             if (i + 1 == images.size()) lastPaper = true;
             QLOG(Info) << "****************** this is splite line *******************";
             QLOG(Info) << images[i] << " start process ";

@@ -8,7 +8,7 @@
 #include "batch/batch_timing.h"
 #include "batch/output_names.h"
 #include "batch/paper_parse.h"
-#include "batch/scan_reading.h"
+#include "batch/scan_reader.h"
 #include "common/anchor_log.h"
 #include "common/logger.h"
 #include "quarncore.h"
@@ -69,11 +69,13 @@ int api_processing_error_images_self(const char* batch, const char* save_path,
 
     AixLogHelper aixLog(batch, level, true);
     QLOG(Debug) << "api_processing_error_images_self" << " get in!";
-    const int code = tvk::check_input_eapi(batch, save_path, templates, images);
+    int code = tvk::check_input_eapi(batch, save_path, templates, images);
     if (code == 0) {
         QLOG(Info) << "save path: " << save_path;
         BatchConfig bc(save_path, templates, flag, type, user, &aixLog);
         bc.prepare_dir_for_processing();
+        // As in the batch entry: without its batch folder nothing of the paper could be written.
+        if (bc.outputDir.empty()) code = quarn::kOutputFolderUnmakeable;
         CPaperParse parsePapers(templates, subj, bc.outputDir, bc.modelDir, images.size(), bc.draw, callback, user);
 
         const size_t n = templates.size();
@@ -81,7 +83,7 @@ int api_processing_error_images_self(const char* batch, const char* save_path,
         bool lastPaper = false;
         int paperNo = 0;
         double paperTimer = kNoPaperTimer;
-        for (size_t i = 0; i < images.size(); ++i) {
+        for (size_t i = 0; code == 0 && i < images.size(); ++i) {
             if (i + 1 == images.size()) lastPaper = true;
             QLOG(Info) << "****************** this is splite line *******************";
             QLOG(Info) << images[i] << " start process ";
@@ -122,6 +124,7 @@ int api_processing_error_images_hand(const char* batch, const char* save_path,
         QLOG(Info) << "save path: " << save_path;
         BatchConfig bc(save_path, templates, flag, type, user, &aixLog);
         bc.prepare_dir_for_processing();
+        if (bc.outputDir.empty()) code = quarn::kOutputFolderUnmakeable;
         CPaperParse parsePapers(templates, subj, bc.outputDir, bc.modelDir, images.size(), bc.draw, nullptr, user);
         tvk::log_eapi2_info(vecLocationInfoMb, 0);
         tvk::log_eapi2_info(vecLocationInfoPt, 1);
@@ -131,7 +134,7 @@ int api_processing_error_images_hand(const char* batch, const char* save_path,
         bool lastPaper = false;
         int paperNo = 0;
         double paperTimer = kNoPaperTimer;
-        for (size_t i = 0; i < images.size(); ++i) {
+        for (size_t i = 0; code == 0 && i < images.size(); ++i) {
             if (i + 1 == images.size()) lastPaper = true;
             QLOG(Info) << "****************** this is splite line *******************";
             QLOG(Info) << images[i] << " start process ";
