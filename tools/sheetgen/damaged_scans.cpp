@@ -1,5 +1,7 @@
 #include "tools/sheetgen/damaged_scans.h"
 
+#include <cmath>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -47,10 +49,11 @@ std::vector<Item> marked_on_scan(const std::vector<Item>& items, const ScanTruth
     for (const Item& item : items) {
         Item m = item;
         const cv::Point2d c = to_scan(truth, item.box.centerx, item.box.centery);
-        m.box.centerx = c.x + rng.uniform(-err, err);
-        m.box.centery = c.y + rng.uniform(-err, err);
-        m.box.width = item.box.width * truth.scale;
-        m.box.height = item.box.height * truth.scale;
+        // A person marks whole pixels.
+        m.box.centerx = std::round(c.x + rng.uniform(-err, err));
+        m.box.centery = std::round(c.y + rng.uniform(-err, err));
+        m.box.width = std::round(item.box.width * truth.scale);
+        m.box.height = std::round(item.box.height * truth.scale);
         out.push_back(m);
     }
     return out;

@@ -56,7 +56,7 @@ GeneratedPaper make_damaged_paper(const SheetGenerator& gen, uint64_t seed, int 
 
 // The anchors of one scan as a person marks them: the template page's anchor points, anchor areas
 // and cross marks, and where the scan shows each of them (from its true transform), every centre
-// off by up to maxErrorPx scan pixels in either direction.
+// off by up to maxErrorPx scan pixels in either direction and rounded to a whole pixel.
 struct HandAnchors {
     analysis::LocationResult templateSide;
     analysis::LocationResult scanSide;
