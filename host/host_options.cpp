@@ -107,10 +107,11 @@ std::string usage_text(const std::string& program) {
            "  IMAGE_OR_FOLDER   scan files, or folders whose .jpg/.jpeg/.png/.tif/.tiff/.bmp files are\n"
            "                    taken in name order; each must exist\n"
            "  -h, --help        this text\n"
+           "\n" + std::string(hand_anchors_usage()) +
            "\n"
            "Exit status: 0 done; 1 the template could not be read; 2 command-line error (also a scan\n"
-           "file or folder that is not there); 3 api_processing_images returned a code; 4 it failed\n"
-           "with an exception.\n";
+           "file or folder that is not there, or an anchor file that cannot be taken); 3 the processing\n"
+           "entry returned a code; 4 it failed with an exception.\n";
 }
 
 }  // namespace quarnhost

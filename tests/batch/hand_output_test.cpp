@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/paper_parse.h"
+#include "generated_driver.h"
 
 namespace {
 
@@ -217,6 +218,55 @@ TEST(HandOutput, APageThatDidNotRegisterHasOnlyItsCodeBoxes) {
     EXPECT_TRUE(rec.vecErBoxes.empty());
     EXPECT_TRUE(rec.erChoice.vecQuestions.empty());
     EXPECT_TRUE(rec.erFillNumber.vecColumns.empty());
+}
+
+// The optional groups of a generated paper, read through the hand paper loop: each area carries the
+// question it was assigned and, where it has a row of bubbles, that question's bubble marked; the
+// unchosen members of a split group keep no question and no cells.
+TEST(HandOutput, OptionalAreasOfAGeneratedPaperCarryTheirAssignedQuestion) {
+    namespace sg = quarn::sheetgen;
+    batchtest::GeneratedDriver d(sg::optional_groups_layout());
+    auto p = d.make({3});
+    std::vector<eapi::SingleErrorPaperInfo> out;
+    ASSERT_EQ(p->er_next(1, 1, true, &out), 0);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_TRUE(d.papers.empty());  // no callback
+    EXPECT_FALSE(p->vecTotalImages[0].empty());  // the images stay with the driver
+    const auto box_of = [&](int page, int id) -> const eapi::ErBox* {
+        for (const eapi::ErBox& b : out[static_cast<size_t>(page)].vecErBoxes)
+            if (b.nId == id) return &b;
+        return nullptr;
+    };
+    size_t merged = 0;
+    size_t split = 0;
+    for (const sg::OptionalTruth& t : d.fillings[0].truth.optional) {
+        if (t.split) {
+            for (size_t i = 0; i < t.memberIds.size(); ++i) {
+                const eapi::ErBox* b = box_of(t.page, t.memberIds[i]);
+                ASSERT_NE(b, nullptr);
+                const bool chosen = std::find(t.chosen.begin(), t.chosen.end(), static_cast<int>(i)) != t.chosen.end();
+                EXPECT_EQ(b->nQtNo, chosen ? t.numbers[i] : 0) << t.memberIds[i];
+                if (!chosen) {
+                    EXPECT_TRUE(b->score.vecCells.empty()) << t.memberIds[i];
+                }
+                ++split;
+            }
+            continue;
+        }
+        if (t.chosen.empty()) continue;
+        const eapi::ErBox* b = box_of(t.page, t.nID);
+        ASSERT_NE(b, nullptr) << t.nID;
+        EXPECT_EQ(b->nQtNo, t.numbers[static_cast<size_t>(t.chosen.front())]) << t.nID;
+        if (t.states.empty()) continue;  // a later column of a strided question has no bubbles
+        EXPECT_EQ(b->chooseBubbles.nId, t.nID);
+        EXPECT_EQ(b->chooseBubbles.nQtNo, b->nQtNo);
+        std::vector<bool> expected(t.numbers.size(), false);
+        expected[static_cast<size_t>(t.chosen.front())] = true;
+        EXPECT_EQ(marks_of(b->chooseBubbles), expected) << t.nID;
+        ++merged;
+    }
+    EXPECT_GE(merged, 3u);
+    EXPECT_EQ(split, 3u);
 }
 
 }  // namespace
