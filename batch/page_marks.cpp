@@ -20,6 +20,8 @@ int CPaperParse::start_score_tasks(cv::Mat& img, int pageIndex, const std::vecto
                                    std::vector<result::SubjectiveResult>& results, ThreadPool& poolScore,
                                    std::vector<std::future<int>>& vecScoreRes) {
     size_t k = 0;  // counts every item, read or not, so result k stays item k's
+    // Taken on this thread: the score thread has no reader bound.
+    CScoreInfer& reader = score_reader();
     auto start_all = [&](const auto& items) {
         for (const auto& item : items) {
             result::SubjectiveResult& res = results[k++];
@@ -28,7 +30,7 @@ int CPaperParse::start_score_tasks(cv::Mat& img, int pageIndex, const std::vecto
             res.vecCellValues.assign(static_cast<size_t>(std::max(0, score.cellCount)), 0);
             const int mode = score.scoreType == kScoreTypeListed ? kScoreModeListed : kScoreModeDefault;
             const int batch = (score.halfPoint || score.scoreType == kScoreTypeTensUnits) ? 1 : 0;
-            vecScoreRes.push_back(poolScore.enqueue(&CPaperParse::infer_score_task, this, std::ref(img),
+            vecScoreRes.push_back(poolScore.enqueue(&CPaperParse::infer_score_task, this, std::ref(reader), std::ref(img),
                                                     quarn::to_rect(score.box), static_cast<unsigned>(pageIndex),
                                                     score.cellCount, mode, batch, std::ref(res.vecCellValues)));
         }
@@ -39,10 +41,10 @@ int CPaperParse::start_score_tasks(cv::Mat& img, int pageIndex, const std::vecto
     return 0;
 }
 
-int CPaperParse::infer_score_task(cv::Mat& img, cv::Rect box, unsigned net, int cells, int mode, int batch,
-                                  std::vector<int>& values) {
+int CPaperParse::infer_score_task(CScoreInfer& reader, cv::Mat& img, cv::Rect box, unsigned net, int cells,
+                                  int mode, int batch, std::vector<int>& values) {
     // A score box reaching past the page edge is read on its part inside the page.
-    scoreInfer.infer_score_box(img, quarn::clip_rect(box, img), net, cells, mode, batch, values);
+    reader.infer_score_box(img, quarn::clip_rect(box, img), net, cells, mode, batch, values);
     return 0;
 }
 

@@ -1,0 +1,203 @@
+// Papers read on several workers against the same batch read one paper after another: the same
+// records in the same order on the calling thread, the same files and the same log lines, on a
+// batch with every case that makes one paper depend on the one before (duplicates with and
+// without the re-run) and every kind of bad scan.
+#include "batch/processing_entry.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include "batch_log.h"
+#include "generated_batch.h"
+#include "host/paper_json.h"
+
+namespace fs = boost::filesystem;
+namespace sg = quarn::sheetgen;
+using batchtest::GeneratedBatch;
+using batchtest::PaperSeen;
+
+namespace {
+
+constexpr unsigned kManyWorkers = 8;
+
+void write_file(const std::string& path, const std::vector<uchar>& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Gray standard sheet, two pages; papers in this order:
+//   1 whole          2 page 1 twice (a duplicate)       3 whole, after a duplicate
+//   4 truncated scan 5 blank and other sheet (-1, -1)   6 whole, after a duplicate
+//   7 blank scan with the file name of paper 4's truncated one, in another folder: both go to
+//     "error", where the first copy of a name stays
+//   8 whole
+struct MixedBatch {
+    GeneratedBatch b{[] {
+        sg::SheetLayout layout = sg::standard_layout();
+        layout.colour = false;
+        return layout;
+    }()};
+
+    MixedBatch() {
+        sg::ScanOptions options;
+        options.colour = false;
+        const sg::ScanOptions clean = [] {
+            sg::ScanOptions o = sg::ScanOptions::clean();
+            o.colour = false;
+            return o;
+        }();
+        b.add_paper(41, options);
+        b.add_scan(b.gen.make_paper(42, 2, clean, false).scans[0]);
+        b.add_scan(b.gen.make_paper(43, 2, clean, false).scans[0]);
+        b.add_paper(44, options);
+        b.add_scan(b.gen.bad_scan(sg::ScanCase::Truncated, 45, options));
+        const std::string truncatedName = fs::path(b.scans.back()).filename().string();
+        b.add_scan(b.gen.make_paper(46, 4, options, false).scans[1]);
+        b.add_scan(b.gen.bad_scan(sg::ScanCase::Blank, 47, options));
+        b.add_scan(b.gen.bad_scan(sg::ScanCase::OtherSheet, 48, options));
+        b.add_paper(49, options);
+        const std::string sameName = b.dir / ("other/" + truncatedName);
+        write_file(sameName, b.gen.bad_scan(sg::ScanCase::Blank, 50, options).bytes);
+        b.scans.push_back(sameName);
+        b.add_scan(b.gen.make_paper(51, 7, options, false).scans[1]);
+        b.add_paper(52, options);
+    }
+};
+
+struct Outcome {
+    int code = -1;
+    std::vector<PaperSeen> seen;
+    std::string save;
+    std::string log;
+};
+
+Outcome run(MixedBatch& m, const std::string& batch, CARD_TYPE type, unsigned workers) {
+    Outcome o;
+    o.save = m.b.dir / ("out-" + std::to_string(workers));
+    o.code = quarn::processing_images(batch.c_str(), o.save.c_str(), m.b.pages, m.b.subj, m.b.scans, LOG_INFO, false,
+                                      type, &batchtest::collect_paper, &o.seen, workers);
+    return o;
+}
+
+std::string replace_all(std::string s, const std::string& what, const std::string& with) {
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
+        s.replace(at, what.size(), with);
+    return s;
+}
+
+// Every file under the save path, by relative path, with its bytes.
+std::map<std::string, std::string> files_under(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
+        const std::string rel = fs::relative(it->path(), root).string();
+        if (fs::is_directory(it->path())) {
+            files[rel + "/"] = "";
+            continue;
+        }
+        std::ifstream in(it->path().string(), std::ios::binary);
+        files[rel] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// The log's lines without what differs from run to run: the time and thread of each line, the
+// save path and the measured milliseconds. Sorted: lines of papers read at once interleave.
+std::vector<std::string> comparable_lines(const std::string& log, const std::string& save) {
+    static const std::regex stamp(R"(^\[[0-9:.]+ [0-9]+\] )");
+    static const std::regex timing(R"((time: |time const : |单张平均: )[-+0-9.e]+)");
+    std::vector<std::string> lines;
+    std::istringstream in(replace_all(log, save, "<save>"));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(std::regex_replace(std::regex_replace(line, stamp, ""), timing, "$1#"));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+class PaperWorkers : public testing::TestWithParam<CARD_TYPE> {};
+
+TEST_P(PaperWorkers, ManyWorkersGiveTheRecordsFilesAndLinesOfOne) {
+    MixedBatch m;
+    ASSERT_EQ(m.b.paramCode, 0);
+    const std::string batch = batchtest::unique_batch("workers");
+    Outcome one = run(m, batch, GetParam(), 1);
+    one.log = batchtest::read_all(batchtest::log_of(batch));
+    Outcome many = run(m, batch, GetParam(), kManyWorkers);
+    many.log = batchtest::read_all(batchtest::log_of(batch).substr(0, batchtest::log_of(batch).size() - 4) + "_1.log");
+
+    ASSERT_EQ(one.code, 0);
+    ASSERT_EQ(many.code, 0);
+    ASSERT_EQ(one.seen.size(), 8u);
+    ASSERT_EQ(many.seen.size(), one.seen.size());
+    for (size_t k = 0; k < one.seen.size(); ++k) {
+        EXPECT_EQ(many.seen[k].record.nPaperNo, static_cast<int>(k + 1));
+        EXPECT_EQ(many.seen[k].record.bLast, k + 1 == many.seen.size());
+        EXPECT_EQ(many.seen[k].thread, std::this_thread::get_id()) << "paper " << k + 1;
+        EXPECT_EQ(replace_all(quarnhost::paper_to_json(many.seen[k].record), many.save, "<save>"),
+                  replace_all(quarnhost::paper_to_json(one.seen[k].record), one.save, "<save>"))
+            << "paper " << k + 1;
+    }
+    // The bad papers are what they should be, so that the comparison covers them.
+    EXPECT_EQ(one.seen[1].record.nStatus, 8);
+    EXPECT_NE(one.seen[3].record.nStatus, 0);
+    EXPECT_NE(one.seen[4].record.nStatus, 0);
+    EXPECT_NE(one.seen[6].record.nStatus, 0);
+    for (size_t k : {0u, 2u, 5u, 7u}) EXPECT_EQ(one.seen[k].record.nStatus, 0) << "paper " << k + 1;
+
+    EXPECT_EQ(files_under(many.save), files_under(one.save));
+    EXPECT_EQ(comparable_lines(many.log, many.save), comparable_lines(one.log, one.save));
+    const bool rerun = card_has(GetParam(), CARD_DUPLICATE_RERUN);
+    EXPECT_EQ(batchtest::count_of(many.log, " !!! WARING  RETRY!!!"), rerun ? 2u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(DuplicateHandling, PaperWorkers, testing::Values(CARD_RERUN_GRAY, CARD_GRAY),
+                         [](const testing::TestParamInfo<CARD_TYPE>& info) {
+                             return info.param == CARD_RERUN_GRAY ? std::string("Rerun") : std::string("NoRerun");
+                         });
+
+// A callback that is slow on the first paper and throws on the third: the papers come back in
+// order on the calling thread while the workers run ahead, and the exception leaves the call
+// with no paper after it called back (and no worker left running: the test would not end).
+struct SlowThenThrowing {
+    std::vector<PaperSeen> seen;
+    static int callback(result::SinglePaperInfo& paper, void* user) {
+        auto* self = static_cast<SlowThenThrowing*>(user);
+        self->seen.push_back({paper, std::this_thread::get_id()});
+        if (paper.nPaperNo == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (paper.nPaperNo == 3) throw std::runtime_error("host failed");
+        return 0;
+    }
+};
+
+TEST(PaperWorkers, CallbackRunsOnTheCallingThreadInPaperOrderAndItsExceptionEndsTheCall) {
+    sg::SheetLayout layout = sg::standard_layout();
+    layout.colour = false;
+    GeneratedBatch b(layout);
+    ASSERT_EQ(b.paramCode, 0);
+    sg::ScanOptions options;
+    options.colour = false;
+    for (uint64_t seed = 61; seed < 66; ++seed) b.add_paper(seed, options);
+
+    SlowThenThrowing host;
+    const std::string batch = batchtest::unique_batch("order");
+    EXPECT_THROW(quarn::processing_images(batch.c_str(), b.save().c_str(), b.pages, b.subj, b.scans, LOG_INFO, false,
+                                          CARD_RERUN_GRAY, &SlowThenThrowing::callback, &host, 4),
+                 std::runtime_error);
+    ASSERT_EQ(host.seen.size(), 3u);
+    for (size_t k = 0; k < host.seen.size(); ++k) {
+        EXPECT_EQ(host.seen[k].record.nPaperNo, static_cast<int>(k + 1));
+        EXPECT_EQ(host.seen[k].record.nStatus, 0);
+        EXPECT_EQ(host.seen[k].thread, std::this_thread::get_id());
+    }
+}
+
+}  // namespace
