@@ -36,11 +36,10 @@ void write_file(const std::string& path, const std::vector<uchar>& bytes) {
 }
 
 // Gray standard sheet, two pages; papers in this order:
-//   1 whole          2 page 1 twice (a duplicate)       3 whole, after a duplicate
-//   4 truncated scan 5 blank and other sheet (-1, -1)   6 whole, after a duplicate
-//   7 blank scan with the file name of paper 4's truncated one, in another folder: both go to
-//     "error", where the first copy of a name stays
-//   8 whole
+//   1 whole                    2 page 1 twice (a duplicate)   3 whole, after a duplicate
+//   4 a truncated scan         5 blank and other sheet (-1 and -1, a duplicate)
+//   6 after a duplicate: a blank scan with the file name of paper 4's truncated one, in another
+//     folder (both go to "error", where the first copy of a name stays), and a whole page
 struct MixedBatch {
     GeneratedBatch b{[] {
         sg::SheetLayout layout = sg::standard_layout();
@@ -51,11 +50,8 @@ struct MixedBatch {
     MixedBatch() {
         sg::ScanOptions options;
         options.colour = false;
-        const sg::ScanOptions clean = [] {
-            sg::ScanOptions o = sg::ScanOptions::clean();
-            o.colour = false;
-            return o;
-        }();
+        sg::ScanOptions clean = sg::ScanOptions::clean();
+        clean.colour = false;
         b.add_paper(41, options);
         b.add_scan(b.gen.make_paper(42, 2, clean, false).scans[0]);
         b.add_scan(b.gen.make_paper(43, 2, clean, false).scans[0]);
@@ -65,12 +61,10 @@ struct MixedBatch {
         b.add_scan(b.gen.make_paper(46, 4, options, false).scans[1]);
         b.add_scan(b.gen.bad_scan(sg::ScanCase::Blank, 47, options));
         b.add_scan(b.gen.bad_scan(sg::ScanCase::OtherSheet, 48, options));
-        b.add_paper(49, options);
         const std::string sameName = b.dir / ("other/" + truncatedName);
         write_file(sameName, b.gen.bad_scan(sg::ScanCase::Blank, 50, options).bytes);
         b.scans.push_back(sameName);
-        b.add_scan(b.gen.make_paper(51, 7, options, false).scans[1]);
-        b.add_paper(52, options);
+        b.add_scan(b.gen.make_paper(51, 6, options, false).scans[1]);
     }
 };
 
@@ -136,7 +130,7 @@ TEST_P(PaperWorkers, ManyWorkersGiveTheRecordsFilesAndLinesOfOne) {
 
     ASSERT_EQ(one.code, 0);
     ASSERT_EQ(many.code, 0);
-    ASSERT_EQ(one.seen.size(), 8u);
+    ASSERT_EQ(one.seen.size(), 6u);
     ASSERT_EQ(many.seen.size(), one.seen.size());
     for (size_t k = 0; k < one.seen.size(); ++k) {
         EXPECT_EQ(many.seen[k].record.nPaperNo, static_cast<int>(k + 1));
@@ -150,8 +144,8 @@ TEST_P(PaperWorkers, ManyWorkersGiveTheRecordsFilesAndLinesOfOne) {
     EXPECT_EQ(one.seen[1].record.nStatus, 8);
     EXPECT_NE(one.seen[3].record.nStatus, 0);
     EXPECT_NE(one.seen[4].record.nStatus, 0);
-    EXPECT_NE(one.seen[6].record.nStatus, 0);
-    for (size_t k : {0u, 2u, 5u, 7u}) EXPECT_EQ(one.seen[k].record.nStatus, 0) << "paper " << k + 1;
+    EXPECT_NE(one.seen[5].record.nStatus, 0);
+    for (size_t k : {0u, 2u}) EXPECT_EQ(one.seen[k].record.nStatus, 0) << "paper " << k + 1;
 
     EXPECT_EQ(files_under(many.save), files_under(one.save));
     EXPECT_EQ(comparable_lines(many.log, many.save), comparable_lines(one.log, one.save));

@@ -71,6 +71,16 @@ SheetLayout printed_mark_layout(bool colour) {
     return layout;
 }
 
+SheetLayout anchor_area_layout() {
+    SheetLayout layout;
+    layout.dpi = 300;
+    layout.anchorAreas = 4;
+    layout.crosses = false;
+    layout.anchorSquares = false;
+    layout.pages = standard_pages();
+    return layout;
+}
+
 SheetLayout other_sheet_layout() {
     SheetLayout layout;
     layout.variant = 1;
