@@ -1,8 +1,8 @@
 // The order in which papers read at the same time copy their scans into the batch's "error"
-// folder. A scan is copied only when no file of its name is there yet, so which of two papers
-// with equally named scans copies first decides the folder's content. A paper that copies waits
-// until every earlier paper of the batch has passed its copy step, which gives the content of a
-// batch read one paper after another.
+// folder. A scan goes in under its file name, or under the next free one while that name holds
+// another file, so which of two papers with equally named scans copies first decides the names
+// (and the paths in their records). A paper that copies waits until every earlier paper of the
+// batch has passed its copy step, which gives the folder of a batch read one paper after another.
 #pragma once
 
 #include <condition_variable>

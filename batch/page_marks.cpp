@@ -11,7 +11,6 @@ constexpr int kScoreModeDefault = 2;
 constexpr int kScoreTypeListed = 3;
 constexpr int kScoreTypeTensUnits = 2;
 
-
 }  // namespace
 
 int CPaperParse::start_score_tasks(cv::Mat& img, int pageIndex, const std::vector<preinfo::BoxInfo>& boxes,
@@ -43,8 +42,10 @@ int CPaperParse::start_score_tasks(cv::Mat& img, int pageIndex, const std::vecto
 
 int CPaperParse::infer_score_task(CScoreInfer& reader, cv::Mat& img, cv::Rect box, unsigned net, int cells,
                                   int mode, int batch, std::vector<int>& values) {
-    // A score box reaching past the page edge is read on its part inside the page.
-    reader.infer_score_box(img, quarn::clip_rect(box, img), net, cells, mode, batch, values);
+    // The box goes to the reader as the template gives it. Clipped to the page, its part inside
+    // would be split into the template's cell count and a mark reported in the wrong cell; the
+    // reader fails such a box instead (-1) and leaves every cell unmarked.
+    reader.infer_score_box(img, box, net, cells, mode, batch, values);
     return 0;
 }
 

@@ -26,14 +26,18 @@ int processing_images(const char* batch, const char* save_path,
     QLOG_AS(Debug, "api_processing_images") << "api_processing_images" << " get in!";
     const int64_t callStart = cv::getTickCount();
 
-    const int code = tvk::check_input(batch, save_path, templates, images);
+    int code = tvk::check_input(batch, save_path, templates, images);
     if (code == 0) {
         QLOG_AS(Info, "api_processing_images") << "save path: " << save_path;
         BatchConfig bc(save_path, templates, flag, type, user, &aixLog);
         bc.prepare_dir_for_processing();
+        // Without its batch folder the batch could write nothing, and every paper would come back
+        // with status 0 and no files: the call ends before any scan is read.
+        if (bc.outputDir.empty()) code = kOutputFolderUnmakeable;
         CPaperParse parsePapers(templates, subj, bc.outputDir, bc.modelDir, images.size(), bc.draw, callback, user);
         const BatchRun run{bc, parsePapers, images, type};
-        read_papers(run, paper_worker_count(workers > 0 ? static_cast<int>(workers) : bc.workers, run.paper_count()));
+        if (code == 0)
+            read_papers(run, paper_worker_count(workers > 0 ? static_cast<int>(workers) : bc.workers, run.paper_count()));
     }
 
     const double seconds = static_cast<double>(cv::getTickCount() - callStart) / cv::getTickFrequency();

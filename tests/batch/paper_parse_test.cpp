@@ -210,16 +210,39 @@ TEST(PaperParse, UnregisteredPageWritesNothingAndKeepsItsBatchIndex) {
     EXPECT_EQ(d.papers[0].nStatus, 8);
 }
 
-TEST(PaperParse, ExistingErrorCopyIsKeptAndPointedTo) {
-    Driver d(2);
-    const std::string existing = d.outDir + "/error/scan_1.png";
-    std::ofstream(existing) << "earlier";
-    auto p = d.make(d.outDir);
-    p->vecMatchResults[0] = registered_to(0);
-    p->vecMatchResults[1] = unregistered(8);
-    p->next(1, 1, false);
-    EXPECT_EQ(d.papers[0].vecUrlAPath[1], existing);
-    EXPECT_EQ(fs::file_size(existing), 7u);
+// A file of the scan's name already in "error" is kept; the scan is copied beside it unless that
+// file holds the scan's own bytes (its copy from an earlier run of the batch).
+TEST(PaperParse, ErrorCopyNeverReplacesAnotherFileOfItsName) {
+    struct Case {
+        const char* what;
+        bool earlierCopyIsThisScan;
+        const char* pointedTo;
+        long filesInError;
+    };
+    const Case cases[] = {
+        {"another scan of the name", false, "scan_1_1.png", 3},
+        {"this scan's earlier copy", true, "scan_1.png", 2},
+    };
+    for (const Case& c : cases) {
+        Driver d(2);
+        const std::string existing = d.outDir + "/error/scan_1.png";
+        if (c.earlierCopyIsThisScan) {
+            fs::copy_file(d.scans[1], existing);
+        } else {
+            std::ofstream(existing) << "earlier";
+        }
+        const uintmax_t existingSize = fs::file_size(existing);
+        auto p = d.make(d.outDir);
+        p->vecMatchResults[0] = registered_to(0);
+        p->vecMatchResults[1] = unregistered(8);
+        p->next(1, 1, false);
+        const std::string copy = d.outDir + "/error/" + c.pointedTo;
+        EXPECT_EQ(d.papers[0].vecUrlAPath[1], copy) << c.what;
+        EXPECT_EQ(fs::file_size(existing), existingSize) << c.what;
+        EXPECT_EQ(fs::file_size(copy), fs::file_size(d.scans[1])) << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(d.outDir + "/error"), fs::directory_iterator()), c.filesInError)
+            << c.what;
+    }
 }
 
 TEST(PaperParse, MissingScanOfAFailedPaperIsNotCopiedAndEndsNothing) {
@@ -235,16 +258,42 @@ TEST(PaperParse, MissingScanOfAFailedPaperIsNotCopiedAndEndsNothing) {
     EXPECT_TRUE(fs::exists(d.outDir + "/error/scan_0.png"));
 }
 
+// "%05d", then "_" and a counter from 00000 while the name is taken.
 TEST(PaperParse, RepeatedPaperNumberGetsACounter) {
+    struct Case {
+        std::vector<std::string> taken;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {{}, "00001"},
+        {{"00001"}, "00001_00000"},
+        {{"00001", "00001_00000"}, "00001_00001"},
+        {{"00001", "00001_00001"}, "00001_00000"},
+    };
+    for (const Case& c : cases) {
+        Driver d(2);
+        for (const std::string& taken : c.taken) fs::create_directories(d.outDir + "/" + taken);
+        auto p = d.make(d.outDir);
+        p->vecMatchResults[0] = registered_to(0);
+        p->vecMatchResults[1] = registered_to(1);
+        p->next(1, 1, false);
+        EXPECT_EQ(d.papers[0].strPaperPath, d.outDir + "/" + c.folder);
+        EXPECT_TRUE(fs::exists(d.outDir + "/" + c.folder + "/img_2.jpg")) << c.folder;
+    }
+}
+
+// A paper that cannot have its folder is not a success, whatever it read; the batch goes on.
+TEST(PaperParse, PaperFolderThatCannotBeMadeGivesANonZeroStatus) {
     Driver d(2);
-    fs::create_directories(d.outDir + "/00001");
-    fs::create_directories(d.outDir + "/00001_00000");
-    auto p = d.make(d.outDir);
+    const std::string file = d.dir / "a-file";
+    std::ofstream(file) << "x";
+    auto p = d.make(file + "/batch");
     p->vecMatchResults[0] = registered_to(0);
     p->vecMatchResults[1] = registered_to(1);
-    p->next(1, 1, false);
-    EXPECT_EQ(d.papers[0].strPaperPath, d.outDir + "/00001_00001");
-    EXPECT_TRUE(fs::exists(d.outDir + "/00001_00001/img_2.jpg"));
+    EXPECT_NO_THROW(p->next(1, 1, false));
+    ASSERT_EQ(d.papers.size(), 1u);
+    EXPECT_EQ(d.papers[0].nStatus, 7);
+    EXPECT_EQ(fs::file_size(file), 1u);
 }
 
 TEST(PaperParse, PaperIndexesCountBackFromTheLastImage) {
@@ -277,6 +326,7 @@ TEST(PaperParse, WithoutABatchFolderNothingIsWritten) {
     p->vecMatchResults[1] = registered_to(1);
     p->next(1, 1, false);
     ASSERT_EQ(d.papers.size(), 1u);
+    EXPECT_EQ(d.papers[0].nStatus, 7);
     EXPECT_TRUE(d.papers[0].strPaperPath.empty());
     EXPECT_EQ(d.papers[0].vecUrlAPath, (std::vector<std::string>{"", ""}));
     EXPECT_FALSE(fs::exists("/00001"));
