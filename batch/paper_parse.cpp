@@ -8,7 +8,7 @@
 #include <opencv2/core/utility.hpp>
 
 #include "batch/batch_timing.h"
-#include "batch/error_copy_order.h"
+#include "batch/shared_name_order.h"
 #include "batch/output_names.h"
 #include "common/logger.h"
 
@@ -191,18 +191,17 @@ result::SinglePaperInfo CPaperParse::assemble_paper(const std::vector<int>& inde
     paper.nStatus = paper_status(indexes, taken);
     // Its pages registered, but nothing of the paper could be written.
     if (paper.nStatus == 0 && !paperDirMade) paper.nStatus = quarn::kOutputFolderUnmakeable;
-    if (std::find(taken.begin(), taken.end(), false) != taken.end()) {
-        if (errorCopyOrder) errorCopyOrder->wait_turn(paperNo);
-        copy_scans_to_error(paper, pages);
-    }
-    if (errorCopyOrder) errorCopyOrder->pass(paperNo);
-
-    if (paper.nStatus == 0) {
-        const int64_t t0 = cv::getTickCount();
-        if (bDraw)
-            for (result::SinglePaperInfo& page : pages) draw_paper_result(page, &splite, &merge);
-        QLOG_AS(Info, kParsePapers) << "***** draw_paper_result time const : " << quarn::fixed6(quarn::elapsed_ms(t0))
-                                    << " ms *****";
+    {
+        // Both steps write files named after the scans, shared with other papers of the batch.
+        const SharedNameOrder::Turn turn(sharedNameOrder, paperNo);
+        if (std::find(taken.begin(), taken.end(), false) != taken.end()) copy_scans_to_error(paper, pages);
+        if (paper.nStatus == 0) {
+            const int64_t t0 = cv::getTickCount();
+            if (bDraw)
+                for (result::SinglePaperInfo& page : pages) draw_paper_result(page, &splite, &merge);
+            QLOG_AS(Info, kParsePapers) << "***** draw_paper_result time const : "
+                                        << quarn::fixed6(quarn::elapsed_ms(t0)) << " ms *****";
+        }
     }
     set_subj_chi_res(paper, pages, splite, merge);
     combin_subjective(paper, pages, combin);

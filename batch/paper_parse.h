@@ -15,7 +15,7 @@
 
 #include "quarncore.h"  // PaperCallback
 
-class ErrorCopyOrder;
+class SharedNameOrder;
 
 class CPaperParse {
 public:
@@ -40,7 +40,7 @@ public:
     std::vector<int> paper_indexes(int lastIndex) const;
     // Everything of a paper up to its callback: folder, pages, status, error copies, drawing,
     // groups and the merged record. Touches only the paper's own images and records (and the
-    // error folder in the order errorCopyOrder gives), so papers may be assembled at once on
+    // error and drawing folders in the order sharedNameOrder gives), so papers may be assembled at once on
     // several threads, each with its own score reader bound.
     result::SinglePaperInfo assemble_paper(const std::vector<int>& indexes, int paperNo, bool last,
                                            std::vector<CombinInfo> combin, std::vector<SpliteTT> splite,
@@ -97,7 +97,10 @@ public:
                            std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge, int pageIndex);
     int share_choose_marks(std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge);
     void collect_url_path(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages);
-    int draw_paper_result(result::SinglePaperInfo& page, std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge);
+    // Draws one page of a paper into the batch's "analysis" folder (under the scan's file name).
+    // Always 0; a picture that cannot be written is logged and left out.
+    int draw_paper_result(const result::SinglePaperInfo& page, const std::vector<SpliteTT>* splite,
+                          const std::vector<MergeTT>* merge);
     void set_subj_chi_res(result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
                           std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge);
     void combin_subjective(result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
@@ -117,8 +120,8 @@ public:
     std::vector<CombinInfo> vecCombinInfo;
     std::vector<SpliteTT> vecSpliteTT;
     std::vector<MergeTT> vecMergeTT;
-    // When papers are assembled at once: the order of their copies into the "error" folder.
-    ErrorCopyOrder* errorCopyOrder = nullptr;
+    // When papers are assembled at once: the order of their files named after their scans.
+    SharedNameOrder* sharedNameOrder = nullptr;
 
 private:
     // Walks the pages' registration results; also reports which template pages got an image.

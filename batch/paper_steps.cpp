@@ -1,10 +1,10 @@
 #include "batch/paper_steps.h"
 
 #include <opencv2/core/utility.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "batch/batch_timing.h"
+#include "batch/scan_reader.h"
 #include "common/logger.h"
 
 namespace {
@@ -18,16 +18,6 @@ double stage_ms(cv::TickMeter& t) {
     const double ms = t.getTimeMilli();
     t.reset();
     return ms;
-}
-
-// An unreadable file gives an empty image; so does one the image library refuses to decode
-// (a size past its limit), which it reports by exception.
-cv::Mat read_scan(const std::string& path, bool colour) {
-    try {
-        return cv::imread(path, colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE);
-    } catch (const cv::Exception&) {
-        return cv::Mat();
-    }
 }
 
 bool has_duplicate(const std::vector<int>& pages) {
@@ -45,7 +35,7 @@ int identify_scan(const BatchRun& run, CPageMatcher& matcher, size_t i, bool dup
     QLOG_AS(Info, kEntry) << path << " start process ";
 
     const bool colour = card_has(run.type, CARD_COLOUR);
-    cv::Mat imgSrc = read_scan(path, colour);
+    cv::Mat imgSrc = quarn::read_scan(path, colour);
     if (imgSrc.empty()) QLOG_AS(Trace, kEntry) << path << " imread empty!";
     run.driver.vecTotalImages[i] = imgSrc;
     run.driver.vecImagePaths[i] = path;

@@ -76,12 +76,12 @@ PaperWorkerPool::PaperWorkerPool(const BatchRun& run, unsigned workers)
       papers_(run.paper_count()),
       inFlight_(std::max<size_t>(1, workers) * kPapersInFlightPerWorker),
       slots_(papers_),
-      copyOrder_(papers_),
+      nameOrder_(run.images, run.pages_per_paper()),
       failedAt_(papers_) {
     const int nets = static_cast<int>(run.pages_per_paper());
     for (unsigned w = 0; w < workers; ++w)
         workers_.push_back(std::make_unique<Worker>(run.bc.pageMatcher, run.driver.scoreInfer, nets));
-    run_.driver.errorCopyOrder = &copyOrder_;
+    run_.driver.sharedNameOrder = &nameOrder_;
     try {
         for (auto& worker : workers_) threads_.emplace_back([this, &worker] { work(*worker); });
     } catch (...) {
@@ -97,12 +97,12 @@ void PaperWorkerPool::stop_and_join() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    // A paper waiting for its turn at the error folder may wait for one that never comes now.
-    copyOrder_.release_all();
+    // A paper waiting for its turn at the scan-named files may wait for one that never comes now.
+    nameOrder_.release_all();
     workChanged_.notify_all();
     for (std::thread& t : threads_)
         if (t.joinable()) t.join();
-    run_.driver.errorCopyOrder = nullptr;
+    run_.driver.sharedNameOrder = nullptr;
 }
 
 void PaperWorkerPool::hand_over_all() {

@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "batch/error_copy_order.h"
+#include "batch/shared_name_order.h"
 #include "batch/paper_steps.h"
 #include "common/logger.h"
 
@@ -93,7 +93,7 @@ private:
     std::vector<Paper> slots_;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::vector<std::thread> threads_;
-    ErrorCopyOrder copyOrder_;
+    SharedNameOrder nameOrder_;
 
     std::mutex mutex_;
     std::condition_variable workChanged_;   // workers wait on it

@@ -134,23 +134,25 @@ TEST(PaperParse, RegisteredPaperWritesPageImagesAndCutsIntoItsFolder) {
     EXPECT_EQ(paper.vecLocation[0].vecLocationPoint.size(), 2u);
     EXPECT_TRUE(fs::is_empty(d.outDir + "/error"));
 
-    // Pages in scan order: page 2's area first, then page 1's two.
+    // The cut item, a question of one part, comes first as its stack; then the other areas in page
+    // order: scan order, page 2's area before page 1's.
     ASSERT_EQ(paper.vecSubjRes.size(), 3u);
-    const result::SubjectiveResult& cut = paper.vecSubjRes[1];
-    EXPECT_EQ(cut.strImgName, "5_6_2.jpg");
-    EXPECT_EQ(cut.strImgPath, folder + "/5_6_2.jpg");
+    const result::SubjectiveResult& cut = paper.vecSubjRes[0];
+    EXPECT_EQ(cut.strImgName, "5.jpg");
+    EXPECT_EQ(cut.strImgPath, folder + "/5.jpg");
     EXPECT_EQ(cut.nWidth, 40);
     EXPECT_EQ(cut.nHeight, 20);
     EXPECT_TRUE(cut.bCut);
-    EXPECT_EQ(cut.nPart, 2);
+    EXPECT_EQ(cut.nPart, -1);
     EXPECT_EQ(cut.nQtNo, 5);
     EXPECT_EQ(cut.vecPartIds, std::vector<int32_t>{105});
     EXPECT_TRUE(cut.vecCellValues.empty());  // no valid score box, no score task
     EXPECT_EQ(cv::imread(cut.strImgPath).size(), cv::Size(40, 20));
+    EXPECT_FALSE(fs::exists(folder + "/5_6_2.jpg"));
+    EXPECT_EQ(paper.vecSubjRes[1].strImgName, "8.jpg");
     EXPECT_EQ(paper.vecSubjRes[2].strImgName, "7.jpg");
     EXPECT_EQ(paper.vecSubjRes[2].vecCellValues.size(), 4u);
     EXPECT_EQ(paper.vecSubjRes[2].mapPartScores.at(107).size(), 4u);
-    EXPECT_EQ(paper.vecSubjRes[0].strImgName, "8.jpg");
 
     // Each paper's images are released once it has been handed on.
     EXPECT_TRUE(p->vecTotalImages[0].empty());
