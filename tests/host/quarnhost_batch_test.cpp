@@ -51,7 +51,7 @@ TEST(QuarnHostBatch, PrintsOneJsonLinePerPaperOfAFolder) {
     batchtest::GeneratedBatch b(layout);
     b.add_paper(41, quarn::sheetgen::ScanOptions());
     b.add_paper(42, quarn::sheetgen::ScanOptions());
-    const HostRun r = run_host("--template " + b.jsonPath + " --card-type 10 --out " + b.save() + " --batch hosttest " +
+    const HostRun r = run_host("--template " + b.jsonPath + " --card-type 10 --out " + b.save() + " --batch " + batchtest::unique_batch("hosttest") + " " +
                            (b.dir / "scans"));
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.lines.size(), 2u);
@@ -72,6 +72,7 @@ TEST(QuarnHostBatch, ExitStatusTellsWhatWentWrong) {
     b.add_paper(43, quarn::sheetgen::ScanOptions());
     const std::string tpl = "--template " + b.jsonPath + " --card-type 10 ";
     const std::string out = " --out " + b.save() + " ";
+    const std::string x = "--batch " + batchtest::unique_batch("x") + " ";
     struct Case {
         const char* what;
         std::string args;
@@ -80,17 +81,17 @@ TEST(QuarnHostBatch, ExitStatusTellsWhatWentWrong) {
     const Case cases[] = {
         {"help", "--help", 0},
         {"no template", "--card-type 10", 2},
-        {"batch without images", tpl + out + "--batch x", 2},
+        {"batch without images", tpl + out + x, 2},
         {"unreadable template", "--template " + (b.dir / "none.json") + " --card-type 10", 1},
-        {"one scan for two pages", tpl + out + "--batch x " + b.scans[0], 3},
+        {"one scan for two pages", tpl + out + x + b.scans[0], 3},
         {"batch name with a slash", tpl + out + "--batch a/b " + b.scans[0] + " " + b.scans[1], 3},
-        {"scan folder that is not there", tpl + out + "--batch x " + (b.dir / "no-such-folder"), 2},
+        {"scan folder that is not there", tpl + out + x + (b.dir / "no-such-folder"), 2},
     };
     for (const Case& c : cases) EXPECT_EQ(run_host(c.args).status, c.status) << c.what;
     EXPECT_FALSE(fs::exists(b.save()));
 
     // A scan folder that is not there is named, not counted as a scan.
-    const HostRun missing = run_host(tpl + out + "--batch x " + (b.dir / "no-such-folder"), Stderr::Kept);
+    const HostRun missing = run_host(tpl + out + x + (b.dir / "no-such-folder"), Stderr::Kept);
     EXPECT_EQ(missing.status, 2);
     std::string said;
     for (const std::string& line : missing.lines) said += line + "\n";
@@ -98,7 +99,7 @@ TEST(QuarnHostBatch, ExitStatusTellsWhatWentWrong) {
 
     // A template page image that cannot be read makes the call throw.
     fs::remove(b.dir / "template/page2.png");
-    EXPECT_EQ(run_host(tpl + out + "--batch x " + b.scans[0] + " " + b.scans[1]).status, 4);
+    EXPECT_EQ(run_host(tpl + out + x + b.scans[0] + " " + b.scans[1]).status, 4);
 }
 
 // The log file the host names is the one the library wrote, also when a newer file of a similar
@@ -129,7 +130,6 @@ TEST(QuarnHostBatch, NamesTheLogFileTheLibraryWrote) {
                                                 batch + ".log"};
     EXPECT_EQ(expected.count(named), 1u) << named;
     EXPECT_NE(batchtest::read_all(named).find("-----------------batch :" + batch + " start"), std::string::npos);
-    fs::remove(named);
 }
 
 }  // namespace
