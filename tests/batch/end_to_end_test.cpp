@@ -86,6 +86,9 @@ struct BatchCase {
     bool colour;
 };
 
+// Failure messages name the case rather than print its bytes.
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.what; }
+
 class EndToEnd : public testing::TestWithParam<BatchCase> {};
 
 TEST_P(EndToEnd, EveryPaperMatchesItsTruthAndTheTreeAndLogAreAsDescribed) {
