@@ -30,7 +30,7 @@ TEST(AixLogHelper, TakesTheFirstFreeFileNameOfTheDay) {
     EXPECT_EQ(files[3], d + "/" + b + "_3.log");
 
     // A name that already ends in "_1" gets its own counter.
-    const std::string b1 = b + "_1";
+    const std::string b1 = batchtest::remember_batch(b + "_1");
     EXPECT_EQ(AixLogHelper(b1.c_str(), LOG_INFO, true).logFile, d + "/" + b1 + "_1.log");
 }
 

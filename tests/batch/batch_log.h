@@ -39,7 +39,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         names_.insert(name);
     }
-    // Removes "<name>.log" and "<name>_....log" of every made name from every date folder of the
+    // Removes "<name>.log" and "<name>_<k>.log" of every made name from every date folder of the
     // log folder beside the program (a test may run across midnight).
     void remove_log_files() {
         namespace fs = boost::filesystem;
@@ -50,17 +50,22 @@ public:
             for (fs::directory_iterator f(day->path(), ec); !ec && f != end; f.increment(ec)) {
                 const std::string file = f->path().filename().string();
                 if (f->path().extension() != ".log") continue;
-                for (const std::string& name : names_) {
-                    const bool ours = file.compare(0, name.size(), name) == 0 &&
-                                      (file.size() == name.size() + 4 || file[name.size()] == '_');
-                    if (ours) fs::remove(f->path(), ec);
-                }
+                for (const std::string& name : names_)
+                    if (is_log_of(file, name)) fs::remove(f->path(), ec);
             }
             ec.clear();
         }
     }
 
 private:
+    static bool is_log_of(const std::string& file, const std::string& name) {
+        const size_t suffix = file.size() - 4;  // before ".log"
+        if (file.compare(0, name.size(), name) != 0 || suffix < name.size()) return false;
+        if (suffix == name.size()) return true;
+        return file[name.size()] == '_' && suffix > name.size() + 1 &&
+               file.find_first_not_of("0123456789", name.size() + 1) == suffix;
+    }
+
     std::mutex mutex_;
     std::set<std::string> names_;
 };
@@ -72,12 +77,16 @@ public:
 
 inline const bool kLogFileCleanupRegistered = (testing::AddGlobalTestEnvironment(new LogFileCleanup), true);
 
+// A batch name whose log files are removed when the test program ends.
+inline const std::string& remember_batch(const std::string& name) {
+    MadeBatchNames::instance().add(name);
+    return name;
+}
+
 // A batch name no earlier run has used, so that its log file is the plain "<name>.log"; its log
 // files are removed when the test program ends.
 inline std::string unique_batch(const char* stem) {
-    const std::string name = std::string(stem) + "-" + boost::filesystem::unique_path("%%%%%%%%").string();
-    MadeBatchNames::instance().add(name);
-    return name;
+    return remember_batch(std::string(stem) + "-" + boost::filesystem::unique_path("%%%%%%%%").string());
 }
 
 // <root>/<date>/<name> for the date taken before the batch ran, or for today's date when only

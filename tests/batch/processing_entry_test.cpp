@@ -52,7 +52,7 @@ TEST(ProcessingEntry, InputCodesEndTheCallWithoutCallbackOrFoldersButWithTheLog)
     for (const CodeCase& c : cases) {
         TempFolder dir;
         const std::string save = dir / "out";
-        const std::string batch = c.batch ? batchtest::unique_batch("codes") : "";
+        const std::string batch = c.batch ? batchtest::unique_batch("codes") : batchtest::remember_batch("");
         const std::string dateBefore = quarn::local_date_string();
         std::vector<std::string> images(c.imageCount, dir / "missing.jpg");
         preinfo::SubjChiInfo subj{false, false, {}, {}};
