@@ -9,9 +9,11 @@
 // Batches: the standard sheet (anchor points, two anchor areas and three crosses per page at
 // 150 dpi) in gray and in colour, the same sheet registered by its anchor points only (gray), and
 // a 300-dpi sheet registered by four anchor areas per page with 200-dpi scans, in gray and in
-// colour. Run it from build/bin, where the model folder is.
+// colour. With --drawing, only the anchor-point batch, with result drawing off and then on (it
+// writes "lib_config.ini" beside the program for the runs and puts back what was there). Run it
+// from build/bin, where the model folder is.
 //
-//   bench_batch [--papers N] [--batches a,b,...] [--workers N] [--progress K] [--no-one]
+//   bench_batch [--papers N] [--batches a,b,...] [--workers N] [--progress K] [--no-one] [--drawing]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,9 +21,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -314,7 +318,79 @@ struct Options {
     unsigned workers = 0;
     size_t progress = 0;
     bool one = true;
+    bool drawing = false;
 };
+
+// "lib_config.ini" beside this program with "draw" set as asked, for the life of the object;
+// what the file held before is put back afterwards.
+class DrawConfig {
+public:
+    explicit DrawConfig(bool draw) : path_(program_dir() / "lib_config.ini") {
+        had_ = fs::exists(path_);
+        if (had_) {
+            std::ifstream in(path_.string(), std::ios::binary);
+            saved_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        std::ofstream(path_.string()) << "[DrawOut]\ndraw = " << (draw ? 1 : 0) << "\n";
+    }
+    ~DrawConfig() {
+        if (had_) {
+            std::ofstream(path_.string(), std::ios::binary) << saved_;
+        } else {
+            boost::system::error_code ec;
+            fs::remove(path_, ec);
+        }
+    }
+    DrawConfig(const DrawConfig&) = delete;
+    DrawConfig& operator=(const DrawConfig&) = delete;
+
+    static fs::path program_dir() {
+        char exe[PATH_MAX] = {};
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        return n > 0 ? fs::path(std::string(exe, static_cast<size_t>(n))).parent_path() : fs::current_path();
+    }
+
+private:
+    fs::path path_;
+    bool had_ = false;
+    std::string saved_;
+};
+
+// Milliseconds of the papers' drawing step as the batch log states them.
+double logged_drawing_ms(const std::string& batch) {
+    const fs::path logs = DrawConfig::program_dir() / "log_dll";
+    double total = 0;
+    boost::system::error_code ec;
+    for (fs::recursive_directory_iterator it(logs, ec), end; it != end; it.increment(ec)) {
+        if (it->path().filename() != batch + ".log") continue;
+        std::ifstream in(it->path().string());
+        const std::string key = "draw_paper_result time const : ";
+        for (std::string line; std::getline(in, line);) {
+            const size_t at = line.find(key);
+            if (at != std::string::npos) total += std::atof(line.c_str() + at + key.size());
+        }
+    }
+    return total;
+}
+
+// The anchor-point batch with drawing off, then on, on every worker: the drawing's cost per page.
+void measure_drawing(const BatchKind& kind, const Options& opt, const fs::path& root) {
+    const unsigned many = opt.workers > 0 ? opt.workers : core_count();
+    Batch b = load_batch(root / kind.name);
+    std::printf("== drawing: %s (card type %d), %d papers, %u workers\n", kind.what, b.cardType, opt.papers, many);
+    double seconds[2] = {0, 0};
+    std::string names[2];
+    for (int draw = 0; draw < 2; ++draw) {
+        names[draw] = "bench-draw-" + std::string(draw ? "on-" : "off-") + fs::unique_path("%%%%%%").string();
+        const DrawConfig config(draw != 0);
+        seconds[draw] = read_batch(b, root / kind.name / "out", b.scans, many, 0, names[draw].c_str()).seconds;
+    }
+    const double pages = static_cast<double>(b.scans.size());
+    std::printf("drawing off: %.1f s, %.2f pages/s\n", seconds[0], pages / seconds[0]);
+    std::printf("drawing on:  %.1f s, %.2f pages/s\n", seconds[1], pages / seconds[1]);
+    std::printf("difference per page: %.1f ms; drawing step per page as logged: %.1f ms\n\n",
+                (seconds[1] - seconds[0]) * 1000 / pages, logged_drawing_ms(names[1]) / pages);
+}
 
 // Runs f in a process of its own and waits for it: the batch is read by a process that has made
 // nothing before, so that its memory is what a host would see.
@@ -375,7 +451,13 @@ void run(const BatchKind& kind, const Options& opt, const fs::path& root) {
     const Clock::time_point g0 = Clock::now();
     in_child([&] { make_batch_files(root / kind.name, kind, opt.papers); });
     const double generated = seconds_since(g0);
-    in_child([&] { measure(kind, opt, root, generated); });
+    in_child([&] {
+        if (opt.drawing) {
+            measure_drawing(kind, opt, root);
+        } else {
+            measure(kind, opt, root, generated);
+        }
+    });
     boost::system::error_code ec;
     fs::remove_all(root / kind.name, ec);
 }
@@ -407,9 +489,12 @@ int main(int argc, char** argv) {
             opt.progress = static_cast<size_t>(std::max(0, std::atoi(argv[++i])));
         } else if (a == "--no-one") {
             opt.one = false;
+        } else if (a == "--drawing") {
+            opt.drawing = true;
+            opt.batches = {"gray-anchor-points"};
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--papers N] [--batches a,b,...] [--workers N] [--progress K] [--no-one]\n"
+                         "usage: %s [--papers N] [--batches a,b,...] [--workers N] [--progress K] [--no-one] [--drawing]\n"
                          "batches: gray, colour, gray-anchor-points, area300-gray, area300-colour (default all)\n",
                          argv[0]);
             return 2;

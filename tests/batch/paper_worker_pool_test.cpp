@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "batch_log.h"
+#include "common/date_util.h"
 #include "generated_batch.h"
 #include "host/paper_json.h"
 
@@ -71,16 +72,29 @@ struct MixedBatch {
 struct Outcome {
     int code = -1;
     std::vector<PaperSeen> seen;
+    std::string batch;
     std::string save;
+    std::string batchDir;
     std::string log;
 };
 
-Outcome run(MixedBatch& m, const std::string& batch, CARD_TYPE type, unsigned workers) {
+std::string replace_all(std::string s, const std::string& what, const std::string& with);
+
+Outcome run(MixedBatch& m, CARD_TYPE type, unsigned workers) {
     Outcome o;
+    o.batch = batchtest::unique_batch("workers");
     o.save = m.b.dir / ("out-" + std::to_string(workers));
-    o.code = quarn::processing_images(batch.c_str(), o.save.c_str(), m.b.pages, m.b.subj, m.b.scans, LOG_INFO, false,
+    const std::string dateBefore = quarn::local_date_string();
+    o.code = quarn::processing_images(o.batch.c_str(), o.save.c_str(), m.b.pages, m.b.subj, m.b.scans, LOG_INFO, false,
                                       type, &batchtest::collect_paper, &o.seen, workers);
+    o.batchDir = batchtest::dated(o.save, dateBefore, o.batch);
+    o.log = batchtest::read_all(batchtest::log_of(o.batch, dateBefore));
     return o;
+}
+
+// A text of the run with its own folder and batch name taken out.
+std::string normalised(const Outcome& o, const std::string& text) {
+    return replace_all(replace_all(replace_all(text, o.batchDir, "<out>"), o.save, "<save>"), o.batch, "<batch>");
 }
 
 std::string replace_all(std::string s, const std::string& what, const std::string& with) {
@@ -105,12 +119,13 @@ std::map<std::string, std::string> files_under(const std::string& root) {
 }
 
 // The log's lines without what differs from run to run: the time and thread of each line, the
-// save path and the measured milliseconds. Sorted: lines of papers read at once interleave.
-std::vector<std::string> comparable_lines(const std::string& log, const std::string& save) {
+// folders, the batch name and the measured milliseconds. Sorted: lines of papers read at once
+// interleave.
+std::vector<std::string> comparable_lines(const Outcome& o) {
     static const std::regex stamp(R"(^\[[0-9:.]+ [0-9]+\] )");
     static const std::regex timing(R"((time: |time const : |单张平均: )[-+0-9.e]+)");
     std::vector<std::string> lines;
-    std::istringstream in(replace_all(log, save, "<save>"));
+    std::istringstream in(normalised(o, o.log));
     for (std::string line; std::getline(in, line);)
         lines.push_back(std::regex_replace(std::regex_replace(line, stamp, ""), timing, "$1#"));
     std::sort(lines.begin(), lines.end());
@@ -122,11 +137,8 @@ class PaperWorkers : public testing::TestWithParam<CARD_TYPE> {};
 TEST_P(PaperWorkers, ManyWorkersGiveTheRecordsFilesAndLinesOfOne) {
     MixedBatch m;
     ASSERT_EQ(m.b.paramCode, 0);
-    const std::string batch = batchtest::unique_batch("workers");
-    Outcome one = run(m, batch, GetParam(), 1);
-    one.log = batchtest::read_all(batchtest::log_of(batch));
-    Outcome many = run(m, batch, GetParam(), kManyWorkers);
-    many.log = batchtest::read_all(batchtest::log_of(batch).substr(0, batchtest::log_of(batch).size() - 4) + "_1.log");
+    const Outcome one = run(m, GetParam(), 1);
+    const Outcome many = run(m, GetParam(), kManyWorkers);
 
     ASSERT_EQ(one.code, 0);
     ASSERT_EQ(many.code, 0);
@@ -136,8 +148,8 @@ TEST_P(PaperWorkers, ManyWorkersGiveTheRecordsFilesAndLinesOfOne) {
         EXPECT_EQ(many.seen[k].record.nPaperNo, static_cast<int>(k + 1));
         EXPECT_EQ(many.seen[k].record.bLast, k + 1 == many.seen.size());
         EXPECT_EQ(many.seen[k].thread, std::this_thread::get_id()) << "paper " << k + 1;
-        EXPECT_EQ(replace_all(quarnhost::paper_to_json(many.seen[k].record), many.save, "<save>"),
-                  replace_all(quarnhost::paper_to_json(one.seen[k].record), one.save, "<save>"))
+        EXPECT_EQ(normalised(many, quarnhost::paper_to_json(many.seen[k].record)),
+                  normalised(one, quarnhost::paper_to_json(one.seen[k].record)))
             << "paper " << k + 1;
     }
     // The bad papers are what they should be, so that the comparison covers them.
@@ -147,8 +159,8 @@ TEST_P(PaperWorkers, ManyWorkersGiveTheRecordsFilesAndLinesOfOne) {
     EXPECT_NE(one.seen[5].record.nStatus, 0);
     for (size_t k : {0u, 2u}) EXPECT_EQ(one.seen[k].record.nStatus, 0) << "paper " << k + 1;
 
-    EXPECT_EQ(files_under(many.save), files_under(one.save));
-    EXPECT_EQ(comparable_lines(many.log, many.save), comparable_lines(one.log, one.save));
+    EXPECT_EQ(files_under(many.batchDir), files_under(one.batchDir));
+    EXPECT_EQ(comparable_lines(many), comparable_lines(one));
     const bool rerun = card_has(GetParam(), CARD_DUPLICATE_RERUN);
     EXPECT_EQ(batchtest::count_of(many.log, " !!! WARING  RETRY!!!"), rerun ? 2u : 0u);
 }
