@@ -60,7 +60,8 @@ int api_processing_images(const char* batch, const char* save_path,
         QLOG(Info) << "save path: " << save_path;
         BatchConfig bc(save_path, templates, flag, type, user, &aixLog);
         bc.prepare_dir_for_processing();
-        CPaperParse parsePapers(templates, subj, bc.outputDir, bc.modelDir, images.size(), bc.draw, callback, user);
+        CPaperParse parsePapers(templates, subj, bc.outputDir, bc.modelDir, images.size(), bc.draw, callback, user,
+                                type);
 
         const size_t n = templates.size();
         const bool colour = card_has(type, CARD_COLOUR);

@@ -15,6 +15,10 @@ struct ChoiceNeedInfo {
     std::vector<bool> vecMulti;                         // true: the question takes several answers
     std::vector<int> vecQtNums;                         // question number of question i
     cv::Mat imgGray;                                    // 8-bit one-channel page, warped
+    // The template page image in the same frame (8-bit one-channel, the page's size), or empty.
+    // Given, every option's blank reference is at least the template's own dark count in that
+    // option: what is printed there (a bold letter) is not pencil.
+    cv::Mat imgTemplate;
 };
 
 // Output of the reader.
@@ -34,6 +38,8 @@ struct AnalyseResult {
         int nEdge;        // mid-grey pixels with a much darker pixel within two pixels
         float blankRef;   // area x the page's fill level, set by the decision
         cv::Rect rect;    // the option box
+        int nPrintDark = -1;  // dark pixels of the same region on the template image; -1 without one
+        float printRef = -1;  // nPrintDark as dark as the page shows print, set by the decision; -1 without
     };
 
     int nItems;                                 // records used in arrItems
