@@ -68,7 +68,10 @@ public:
                            std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge, int pageIndex);
     int share_choose_marks(std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge);
     void collect_url_path(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages);
-    int draw_paper_result(result::SinglePaperInfo& page, std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge);
+    // Draws one page of a paper into the batch's "analysis" folder (under the scan's file name).
+    // Always 0; a picture that cannot be written is logged and left out.
+    int draw_paper_result(const result::SinglePaperInfo& page, const std::vector<SpliteTT>* splite,
+                          const std::vector<MergeTT>* merge);
     void set_subj_chi_res(result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
                           std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge);
     void combin_subjective(result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,

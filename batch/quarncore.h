@@ -57,10 +57,13 @@ using PaperCallback = int (*)(result::SinglePaperInfo&, void*);
 // Processes a batch: every run of templates.size() consecutive images is one paper, its pages in
 // any order and orientation. Calls back once per paper, in order, on the calling thread.
 // Returns 0, or without a callback and without output folders: 2 empty batch name (or one holding
-// "/", "\\" or "..", refused before anything is written), 3 empty save path, 4 no template
-// pages, 5 no images, 6 image count not a multiple of the page count, 20 a template box outside
-// its page or with a bad identifier (or an answer-area name holding "/", "\\" or "..", refused
-// before anything is written). level and flag have no effect. Throws a char* text when the log
+// "/", "\\" or "..", or the name ".", refused before anything is written), 3 empty save path,
+// 4 no template pages, 5 no images, 6 image count not a multiple of the page count, 20 a template
+// box outside its page or with a bad identifier (or an answer-area name holding "/", "\\" or
+// "..", refused before anything is written); or without a callback and before any scan is read:
+// 7 the batch folder save_path/YYYYMMDD/batch (with its "error" folder, and "analysis" when
+// drawing) cannot be made, for example under a regular file. A paper whose own folder cannot be
+// made comes back with status 7. level and flag have no effect. Throws a char* text when the log
 // folder or the model folder is missing or a template image cannot be read.
 QUARN_API int api_processing_images(const char* batch, const char* save_path,
                                     const std::vector<preinfo::PaperTemplateInfo>& templates,

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libopencv-dev libeigen3-dev rapidjson-dev libboost-filesystem-dev libboost-date-time-dev
-  libinih-dev libspdlog-dev libzbar-dev libzxing-dev
+  libinih-dev libspdlog-dev libzbar-dev libzxing-dev libjpeg-dev
   libgtest-dev libbenchmark-dev
 )
 for option in "$@"; do

@@ -1,8 +1,12 @@
 #include "batch_log.h"
 #include "batch/aix_log_helper.h"
 
+#include <atomic>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -33,6 +37,31 @@ TEST(AixLogHelper, TakesTheFirstFreeFileNameOfTheDay) {
     // A name that already ends in "_1" gets its own counter.
     const std::string b1 = b + "_1";
     EXPECT_EQ(AixLogHelper(b1.c_str(), LOG_INFO, true).logFile, d + "/" + b1 + "_1.log");
+}
+
+// Batches of one name that start at the same moment (as two host processes may) get a file each.
+TEST(AixLogHelper, BatchesOfOneNameStartingAtOnceGetAFileEach) {
+    constexpr int kStarts = 6;
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string b = fresh_batch_name("race");
+        std::vector<std::string> files(kStarts);
+        std::atomic<int> waiting{kStarts};
+        std::vector<std::thread> starts;
+        for (int k = 0; k < kStarts; ++k) {
+            starts.emplace_back([&, k] {
+                // Every thread waits for the others, so that they all look for a name at once.
+                for (--waiting; waiting.load() > 0;) std::this_thread::yield();
+                files[static_cast<size_t>(k)] = AixLogHelper(b.c_str(), LOG_INFO, true).logFile;
+            });
+        }
+        for (std::thread& t : starts) t.join();
+        const std::set<std::string> distinct(files.begin(), files.end());
+        EXPECT_EQ(distinct.size(), files.size()) << "round " << round;
+        // In one process the starts replace each other's sinks, so the lines go to the file
+        // installed last; the files themselves are what two processes would each write.
+        for (const std::string& f : files) EXPECT_TRUE(fs::is_regular_file(f)) << f;
+    }
 }
 
 TEST(AixLogHelper, MakesTheDatedFolderBesideTheProgramAndWritesTheBanner) {

@@ -12,6 +12,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "batch_log.h"
 #include "temp_folder.h"
 
 namespace fs = boost::filesystem;
@@ -104,22 +105,49 @@ TEST(BadInput, UnreadableScansAreUnregisteredPagesAndTheBatchGoesOn) {
     }
 }
 
-TEST(BadInput, UnwritableSavePathWritesNothingAndStillCallsBack) {
+TEST(BadInput, UnmakeableBatchFolderIsACodeBeforeAnyScanIsRead) {
     BadBatch b;
     const std::string file = b.dir / "a-file";
     write_bytes(file, "x");
     const std::string save = file + "/out";
+    const std::string batch = batchtest::unique_batch("unwritable");
     std::vector<result::SinglePaperInfo> papers;
-    EXPECT_EQ(api_processing_images("unwritable", save.c_str(), b.templates, b.subj, b.scans, LOG_INFO, false,
+    EXPECT_EQ(api_processing_images(batch.c_str(), save.c_str(), b.templates, b.subj, b.scans, LOG_INFO, false,
                                     CARD_RERUN_GRAY, &collect, &papers),
-              0);
-    ASSERT_EQ(papers.size(), b.scans.size());
-    for (const result::SinglePaperInfo& p : papers) {
-        EXPECT_TRUE(p.strPaperPath.empty());
-        for (const std::string& url : p.vecUrlAPath) EXPECT_TRUE(url.empty());
-    }
+              7);
+    EXPECT_TRUE(papers.empty());
     EXPECT_FALSE(fs::exists("/00001"));
     EXPECT_FALSE(fs::exists("/error"));
+    const std::string log = batchtest::read_all(batchtest::log_of(batch));
+    EXPECT_NE(log.find("] api_processing_images return 7\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(" start process "), std::string::npos) << log;
+}
+
+// Two failed papers whose scans have one file name (two scanner folders) each get their own copy
+// in "error", and each record points at its own.
+TEST(BadInput, FailedScansOfOneFileNameGetACopyEach) {
+    BadBatch b;
+    b.scans.clear();
+    for (const char* folder : {"left", "right"}) {
+        fs::create_directories(b.dir / folder);
+        cv::Mat blank(kH, kW, CV_8UC1, cv::Scalar(folder[0] == 'l' ? 250 : 200));
+        b.scans.push_back(b.dir / (std::string(folder) + "/scan.png"));
+        cv::imwrite(b.scans.back(), blank);
+    }
+    std::vector<result::SinglePaperInfo> papers;
+    ASSERT_EQ(api_processing_images(batchtest::unique_batch("same-name").c_str(), (b.dir / "out").c_str(), b.templates,
+                                    b.subj, b.scans, LOG_INFO, false, CARD_RERUN_GRAY, &collect, &papers),
+              0);
+    ASSERT_EQ(papers.size(), 2u);
+    const fs::path errorDir = fs::path(papers[0].strPaperPath).parent_path() / "error";
+    EXPECT_EQ(papers[0].vecUrlAPath, std::vector<std::string>{(errorDir / "scan.png").string()});
+    EXPECT_EQ(papers[1].vecUrlAPath, std::vector<std::string>{(errorDir / "scan_1.png").string()});
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_NE(papers[i].nStatus, 0);
+        const cv::Mat copy = cv::imread(papers[i].vecUrlAPath[0], cv::IMREAD_GRAYSCALE);
+        ASSERT_FALSE(copy.empty()) << papers[i].vecUrlAPath[0];
+        EXPECT_EQ(cv::norm(copy, cv::imread(b.scans[i], cv::IMREAD_GRAYSCALE), cv::NORM_INF), 0) << i;
+    }
 }
 
 TEST(BadInput, UnreadableTemplateImageThrowsTheMatcherText) {

@@ -47,6 +47,7 @@ public:
         std::map<int, preinfo::SocringArea> scoring;
         paramCode = api_param_json(static_cast<CARD_TYPE>(gen.card_type()), jsonPath.c_str(), typeMap, pages, subj,
                                    scoring, nullptr);
+        sg::add_host_lists(gen.template_model(), pages, subj);  // what a host lists beside the document
     }
 
     // Appends a paper's scans to the batch; returns its truth.

@@ -83,7 +83,7 @@ TEST(ProcessingEntry, NamesThatLeaveTheirFolderAreRefusedBeforeAnythingIsWritten
     };
     const NameCase cases[] = {
         {"../escape", "7", 2},   {"a/b", "7", 2},        {"a\\b", "7", 2},       {"..", "7", 2},
-        {"fine", "../../x", 20}, {"fine", "sub/7", 20}, {"fine", "..\\7", 20},
+        {".", "7", 2},           {"fine", "../../x", 20}, {"fine", "sub/7", 20}, {"fine", "..\\7", 20},
     };
     for (const NameCase& c : cases) {
         TempFolder dir;

@@ -2,7 +2,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "../batch/batch_log.h"
 #include "../batch/generated_batch.h"
+#include "common/date_util.h"
 #include "common/module_dir.h"
 
 namespace fs = boost::filesystem;
@@ -22,10 +26,14 @@ struct HostRun {
     std::vector<std::string> lines;
 };
 
-// Runs the host program from the programs' folder (the test's working folder).
-HostRun run_host(const std::string& args) {
+enum class Stderr { Dropped, Kept };
+
+// Runs the host program from the programs' folder (the test's working folder); its standard
+// error is dropped or taken in with standard output.
+HostRun run_host(const std::string& args, Stderr stderrLines = Stderr::Dropped) {
     HostRun r{-1, {}};
-    FILE* pipe = ::popen((tvk::get_module_dir() + "quarnhost " + args + " 2>/dev/null").c_str(), "r");
+    const char* redirect = stderrLines == Stderr::Kept ? " 2>&1" : " 2>/dev/null";
+    FILE* pipe = ::popen((tvk::get_module_dir() + "quarnhost " + args + redirect).c_str(), "r");
     if (!pipe) return r;
     char buf[1 << 16];
     std::string all;
@@ -76,13 +84,52 @@ TEST(QuarnHostBatch, ExitStatusTellsWhatWentWrong) {
         {"unreadable template", "--template " + (b.dir / "none.json") + " --card-type 10", 1},
         {"one scan for two pages", tpl + out + "--batch x " + b.scans[0], 3},
         {"batch name with a slash", tpl + out + "--batch a/b " + b.scans[0] + " " + b.scans[1], 3},
+        {"scan folder that is not there", tpl + out + "--batch x " + (b.dir / "no-such-folder"), 2},
     };
     for (const Case& c : cases) EXPECT_EQ(run_host(c.args).status, c.status) << c.what;
     EXPECT_FALSE(fs::exists(b.save()));
 
+    // A scan folder that is not there is named, not counted as a scan.
+    const HostRun missing = run_host(tpl + out + "--batch x " + (b.dir / "no-such-folder"), Stderr::Kept);
+    EXPECT_EQ(missing.status, 2);
+    std::string said;
+    for (const std::string& line : missing.lines) said += line + "\n";
+    EXPECT_NE(said.find("no-such-folder: no such file or folder"), std::string::npos) << said;
+
     // A template page image that cannot be read makes the call throw.
     fs::remove(b.dir / "template/page2.png");
     EXPECT_EQ(run_host(tpl + out + "--batch x " + b.scans[0] + " " + b.scans[1]).status, 4);
+}
+
+// The log file the host names is the one the library wrote, also when a newer file of a similar
+// name (another batch starting with the same name) lies beside it.
+TEST(QuarnHostBatch, NamesTheLogFileTheLibraryWrote) {
+    quarn::sheetgen::SheetLayout layout = quarn::sheetgen::standard_layout();
+    layout.colour = false;
+    batchtest::GeneratedBatch b(layout);
+    b.add_paper(44, quarn::sheetgen::ScanOptions());
+    const std::string batch = batchtest::unique_batch("hostlog");
+    const std::string dateBefore = quarn::local_date_string();
+    const fs::path logFolder = fs::path(tvk::get_module_dir()) / "log_dll" / dateBefore;
+    fs::create_directories(logFolder);
+    const fs::path other = logFolder / (batch + "-other.log");
+    std::ofstream(other.string()) << "another batch\n";
+    fs::last_write_time(other, std::time(nullptr) + 3600);
+
+    const HostRun r = run_host("--template " + b.jsonPath + " --card-type 10 --out " + b.save() + " --batch " + batch +
+                                   " " + b.scans[0] + " " + b.scans[1],
+                               Stderr::Kept);
+    fs::remove(other);
+    EXPECT_EQ(r.status, 0);
+    std::string named;
+    for (const std::string& line : r.lines)
+        if (line.compare(0, 5, "log: ") == 0) named = line.substr(5);
+    const std::set<std::string> expected = {(logFolder / (batch + ".log")).string(),
+                                            tvk::get_module_dir() + "log_dll/" + quarn::local_date_string() + "/" +
+                                                batch + ".log"};
+    EXPECT_EQ(expected.count(named), 1u) << named;
+    EXPECT_NE(batchtest::read_all(named).find("-----------------batch :" + batch + " start"), std::string::npos);
+    fs::remove(named);
 }
 
 }  // namespace
