@@ -85,6 +85,12 @@ public:
     // Classifies every question's options, writes the marks and draws the boxes into imgResult.
     void classify_and_draw(cv::Mat imgGray, AnalyseResult& result);
 
+    // The first state the classification gives one option, before the rules that weigh a
+    // question's options against each other: 0 blank, 1 uncertain, 2 filled. D is its dark count,
+    // A its area, R its blank reference, Dmin and Dmax the smallest and largest dark count of its
+    // question.
+    static int first_state(double D, double A, double R, double Dmin, double Dmax);
+
     // Prefix variances, suffix variances and split sums of values (length at least 2): entry j of
     // the third list is the variance of values[0..j] plus that of values[j+1..].
     static std::vector<std::vector<double>> split_variance_profiles(const std::vector<double>& values);

@@ -51,29 +51,28 @@ DarkStats dark_stats(const Opt* o, int n) {
 // First state of one option. The thresholds were tuned on pencil marks of school answer sheets:
 // a mark clearly darker than the page's blank level is filled outright; a moderate one only when it
 // also stands well above the question's lightest option and close to its darkest.
-State cascade(const Opt& o, const DarkStats& s) {
-    const double D = o.D, A = o.A, R = o.R;
+State cascade(double D, double A, double R, double Dmin, double Dmax) {
     const double aMinusR = static_cast<float>(static_cast<float>(A) - static_cast<float>(R));
-    const double spread = s.Dmax - s.Dmin;
+    const double spread = Dmax - Dmin;
     if (D < 0.2 * A)
         return BLANK;
     if (D > 0.9 * A)
         return FILLED;
     if (D > std::min(R + 350, R + aMinusR * 0.35))
         return FILLED;
-    if (D > R + aMinusR * 0.28 && D - s.Dmin >= 0.18 * A && s.Dmax - D < 0.18 * A)
+    if (D > R + aMinusR * 0.28 && D - Dmin >= 0.18 * A && Dmax - D < 0.18 * A)
         return FILLED;
     if (D < std::max(kBlankRatio * R, R + kBlankMargin))
         return BLANK;
     if (D < std::max(1.2 * R, R + 35))
         return UNCERTAIN;
-    if (D > 0.3 * A && spread > 0.5 * A && D > s.Dmax - 0.2 * A)
+    if (D > 0.3 * A && spread > 0.5 * A && D > Dmax - 0.2 * A)
         return FILLED;
-    if (D > 0.3 * A && spread > 0.3 * A && D > s.Dmax - 0.28 * A)
+    if (D > 0.3 * A && spread > 0.3 * A && D > Dmax - 0.28 * A)
         return FILLED;
-    if (D > 0.3 * A && spread > 0.2 * A && D > s.Dmax - 0.23 * A)
+    if (D > 0.3 * A && spread > 0.2 * A && D > Dmax - 0.23 * A)
         return FILLED;
-    if (s.Dmax - D > 0.2 * A)
+    if (Dmax - D > 0.2 * A)
         return BLANK;
     return UNCERTAIN;
 }
@@ -213,6 +212,10 @@ void fill_darkest_core(const Opt* o, State* st, int n) {
 
 }  // namespace
 
+int ChoiceAnalysis::first_state(double D, double A, double R, double Dmin, double Dmax) {
+    return cascade(D, A, R, Dmin, Dmax);
+}
+
 std::vector<bool> ChoiceAnalysis::classify_question(const AnalyseResult& result, const std::vector<int>& ids,
                                                     bool multi) {
     const int n = std::min(kMaxOptions, static_cast<int>(ids.size()));
@@ -225,7 +228,7 @@ std::vector<bool> ChoiceAnalysis::classify_question(const AnalyseResult& result,
     }
     const DarkStats stats = dark_stats(o, n);
     for (int i = 0; i < n; ++i)
-        st[i] = cascade(o[i], stats);
+        st[i] = cascade(o[i].D, o[i].A, o[i].R, stats.Dmin, stats.Dmax);
 
     // Every option of a single-answer question dark: the student marked them all (a spoiled
     // answer the caller reports as such), so all stay marked and nothing is drawn.

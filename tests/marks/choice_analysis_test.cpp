@@ -509,3 +509,104 @@ TEST(ChoiceAnalyse, TemplatePrintInTheBubbles) {
         EXPECT_EQ(lettersMarked, 20) << tpl.size() << " " << tpl.channels();
     }
 }
+
+// Every rule of the first classification, with an option just inside and just outside it (at
+// the limit itself where the rule's comparison is strict). A is 1000 unless a rule needs
+// another, so that the limits are whole counts.
+TEST(ChoiceClassify, FirstStateAtEveryLimit) {
+    enum { B = 0, U = 1, F = 2 };
+    struct Case {
+        const char* name;
+        double D, A, R, Dmin, Dmax;
+        int state;
+    } cases[] = {
+        // 1. D < 0.2 A: blank.
+        {"under 0.2 A", 199, 1000, 100, 199, 199, B},
+        {"at 0.2 A", 200, 1000, 100, 200, 200, U},
+        {"over 0.2 A", 201, 1000, 100, 201, 201, U},
+        // 2. D > 0.9 A: filled (a reference so high that no later rule fills).
+        {"over 0.9 A", 901, 1000, 860, 901, 901, F},
+        {"at 0.9 A", 900, 1000, 860, 900, 900, B},
+        // 3. D > min(R + 350, R + 0.35 (A - R)): filled.
+        {"over R + 0.35 (A - R)", 416, 1000, 100, 416, 416, F},
+        {"at R + 0.35 (A - R)", 415, 1000, 100, 415, 415, U},
+        {"under R + 0.35 (A - R)", 414, 1000, 100, 414, 414, U},
+        {"over R + 350", 451, 2000, 100, 451, 451, F},
+        {"at R + 350", 450, 2000, 100, 450, 450, U},
+        // 4. D > R + 0.28 (A - R), D - Dmin >= 0.18 A, Dmax - D < 0.18 A: filled.
+        {"over R + 0.28 (A - R)", 281, 1000, 0, 101, 281, F},
+        {"at R + 0.28 (A - R)", 280, 1000, 0, 100, 280, U},
+        {"D - Dmin at 0.18 A", 290, 1000, 0, 110, 290, F},
+        {"D - Dmin under 0.18 A", 290, 1000, 0, 111, 290, U},
+        {"Dmax - D under 0.18 A", 290, 1000, 0, 110, 469, F},
+        {"Dmax - D at 0.18 A", 290, 1000, 0, 110, 470, U},
+        // 5. D < max(1.3 R, R + 35): blank.
+        {"under 1.3 R", 389, 1000, 300, 389, 389, B},
+        {"at 1.3 R", 390, 1000, 300, 390, 390, U},
+        {"under R + 35", 134, 600, 100, 134, 134, B},
+        {"at R + 35", 135, 600, 100, 135, 135, U},
+        // 7 to 9. D > 0.3 A, Dmax - Dmin over 0.5 / 0.3 / 0.2 A, D over Dmax - 0.2 / 0.28 / 0.23 A: filled.
+        {"over 0.3 A", 301, 1000, 200, 200, 500, F},
+        {"at 0.3 A", 300, 1000, 200, 200, 500, U},
+        {"Dmax - Dmin over 0.3 A", 450, 1000, 300, 399, 700, F},
+        {"Dmax - Dmin at 0.3 A", 450, 1000, 300, 400, 700, B},
+        {"over Dmax - 0.28 A", 450, 1000, 300, 399, 729, F},
+        {"at Dmax - 0.28 A", 450, 1000, 300, 399, 730, B},
+        {"over Dmax - 0.2 A, Dmax - Dmin over 0.5 A", 450, 1000, 300, 100, 649, F},
+        {"under Dmax - 0.28 A, Dmax - Dmin over 0.5 A", 450, 1000, 300, 100, 731, B},
+        {"over Dmax - 0.23 A", 450, 1000, 300, 449, 679, F},
+        {"at Dmax - 0.23 A", 450, 1000, 300, 449, 680, B},
+        {"Dmax - Dmin over 0.2 A", 450, 1000, 300, 399, 600, F},
+        {"Dmax - Dmin at 0.2 A", 450, 1000, 300, 400, 600, U},
+        // 10. Dmax - D > 0.2 A: blank; 11. otherwise uncertain.
+        {"Dmax - D over 0.2 A", 250, 1000, 100, 250, 451, B},
+        {"Dmax - D at 0.2 A", 250, 1000, 100, 250, 450, U},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChoiceAnalysis::first_state(c.D, c.A, c.R, c.Dmin, c.Dmax), c.state) << c.name;
+}
+
+// Single answer, two filled options: the best (largest D - L) is cleared when its D lies more than
+// 0.2 A below the question's largest, leaving the other; at 0.2 A exactly it stays and wins.
+TEST(ChoiceClassify, SingleAnswerClearsFilledOptionsFarBelowTheDarkest) {
+    struct Case {
+        int bestD;
+        std::vector<bool> marks;
+    } cases[] = {{332, {false, true, false, false}}, {331, {true, false, false, false}}};
+    for (const Case& c : cases) {
+        // A 440: 0.2 A is 88. Option 0 is the darkest but mostly light pixels; option 1 the best.
+        const std::vector<Rec> options = {{420, 200, -1, 0, 60, 0.5, 440}, {c.bestD, 0, -1, 0, 60, 0.5, 440}, {44}, {40}};
+        EXPECT_EQ(classify({options}, {false}, 0), c.marks) << c.bestD;
+    }
+}
+
+// The gap rule moves the split of the fills down to a jump of more than 0.055 among the five
+// values below it, when the jump is also larger than the one at the split (capped at 0.1). Fills
+// 0.05, 0.07, ... 0.19, then a jump g, then on in steps of 0.02 (30 values): the split lies at the
+// value 0.324 (its jump 0.02); with g = 0.056 it moves below the jump, with g = 0.054 it stays.
+TEST(ChoiceDecision, GapRuleAtItsLimit) {
+    struct Case {
+        int gap;  // thousandths
+        double level;
+    } cases[] = {
+        // Mean of the seven fills below 0.19, the value just under the jump.
+        {56, (50 + 70 + 90 + 110 + 130 + 150 + 170) / 7.0 / 1000},
+        // Mean of the twelve fills below the split value 0.324.
+        {54, (50 + 70 + 90 + 110 + 130 + 150 + 170 + 190 + 244 + 264 + 284 + 304) / 12.0 / 1000},
+    };
+    for (const Case& c : cases) {
+        std::vector<Rec> fills;
+        int d = 50;
+        for (int j = 0; j < 30; ++j) {
+            if (j == 8)
+                d += c.gap;
+            else if (j > 0)
+                d += 20;
+            fills.push_back({d, 0, -1, 0, 60, 0.5, 1000});
+        }
+        auto r = make_result({fills}, {true});
+        ChoiceAnalysis reader;
+        EXPECT_EQ(reader.decide_fill_level(*r), 0) << c.gap;
+        EXPECT_NEAR(r->arrItems[0].blankRef / 1000.0, c.level, 1e-6) << c.gap;
+    }
+}
