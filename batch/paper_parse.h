@@ -60,20 +60,29 @@ public:
     int parse_choices(const cv::Mat& gray, const std::vector<Question>& questions,
                       std::vector<result::ChoiceResult>& out, const cv::Mat& printed = cv::Mat());
 
-    // Optional-question groups, multi-part answers and result drawing.
+    // Optional-question groups, multi-part answers and result drawing. The group and part lists
+    // are built once at construction; every paper works on its own copies of them.
     void init_combin_info();
     void init_splite_tt();
     void init_merge_tt();
+    // Reads the chosen-question bubbles of template page pageIndex into the paper's lists.
+    // Always 0.
     int parse_choose_marks(const cv::Mat& gray, const std::string& folder, const preinfo::PaperTemplateInfo& page,
                            std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge, int pageIndex);
+    // Gives the later columns of strided questions the readings of their first column. Always 0.
     int share_choose_marks(std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge);
     void collect_url_path(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages);
     // Draws one page of a paper into the batch's "analysis" folder (under the scan's file name).
     // Always 0; a picture that cannot be written is logged and left out.
     int draw_paper_result(const result::SinglePaperInfo& page, const std::vector<SpliteTT>* splite,
                           const std::vector<MergeTT>* merge);
+    // For a paper of status 0: one choice per group into the paper record; unchosen split members'
+    // areas leave the page records (their files deleted), merge groups' areas are renamed after
+    // the chosen questions.
     void set_subj_chi_res(result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
                           std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge);
+    // For a paper of status 0: the stacks of the cut questions, then the pages' other areas, into
+    // the paper record; the pages' lists are emptied.
     void combin_subjective(result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
                            std::vector<CombinInfo> combin);
 
