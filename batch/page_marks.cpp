@@ -100,10 +100,12 @@ int CPaperParse::parse_absence(const cv::Mat& gray, const std::vector<preinfo::A
 
 template <class Question>
 int CPaperParse::parse_choices(const cv::Mat& gray, const std::vector<Question>& questions,
-                               std::vector<result::ChoiceResult>& out) {
+                               std::vector<result::ChoiceResult>& out, const cv::Mat& printed) {
     if (questions.empty()) return 0;
     ChoiceNeedInfo needInfo;
     needInfo.imgGray = gray;
+    // Print in a bubble (a bold option letter) is the bubble's blank reference, not a mark.
+    needInfo.imgTemplate = printed;
     for (const Question& q : questions) {
         needInfo.vecQuestionRects.push_back(quarn::to_rect(q.box));
         std::vector<cv::Rect> options;
@@ -147,6 +149,6 @@ int CPaperParse::parse_choices(const cv::Mat& gray, const std::vector<Question>&
 }
 
 template int CPaperParse::parse_choices(const cv::Mat&, const std::vector<preinfo::QuestionChoice>&,
-                                        std::vector<result::ChoiceResult>&);
+                                        std::vector<result::ChoiceResult>&, const cv::Mat&);
 template int CPaperParse::parse_choices(const cv::Mat&, const std::vector<preinfo::_QuestionChoice>&,
-                                        std::vector<result::ChoiceResult>&);
+                                        std::vector<result::ChoiceResult>&, const cv::Mat&);

@@ -10,6 +10,7 @@
 #include "batch/batch_timing.h"
 #include "batch/shared_name_order.h"
 #include "batch/output_names.h"
+#include "batch/template_grays.h"
 #include "common/logger.h"
 
 namespace fs = boost::filesystem;
@@ -77,14 +78,15 @@ fs::path copy_to_error(const std::string& scan, const fs::path& errorDir) {
 
 CPaperParse::CPaperParse(const std::vector<preinfo::PaperTemplateInfo>& templates, preinfo::SubjChiInfo& subj,
                          std::string outDir, std::string modelDir, size_t imageCount, bool draw,
-                         PaperCallback callback, void* user)
+                         PaperCallback callback, void* user, int32_t cardType)
     : pTemplates(&templates),
       pSubjChi(&subj),
       pfnCallback(callback),
       pUser(user),
       bDraw(draw),
       strOutDir(std::move(outDir)),
-      scoreInfer(static_cast<int>(templates.size()), modelDir) {
+      scoreInfer(static_cast<int>(templates.size()), modelDir),
+      vecTemplateGrays(load_template_grays(templates, cardType)) {
     QLOG(Debug) << "CPaperParse::CPaperParse" << " get in!";
     tpNumber = static_cast<int32_t>(templates.size());
     vecTotalImages.resize(imageCount);

@@ -19,11 +19,11 @@ class SharedNameOrder;
 
 class CPaperParse {
 public:
-    // Loads the score reader from modelDir (its failures leave the constructor) and sizes the
-    // per-image lists to imageCount.
+    // Loads the score reader from modelDir (its failures leave the constructor) and, unless the
+    // card type reads none, the template page images; sizes the per-image lists to imageCount.
     CPaperParse(const std::vector<preinfo::PaperTemplateInfo>& templates, preinfo::SubjChiInfo& subj,
                 std::string outDir, std::string modelDir, size_t imageCount, bool draw, PaperCallback callback,
-                void* user);
+                void* user, int32_t cardType = CARD_NONE);
     ~CPaperParse();
     CPaperParse(const CPaperParse&) = delete;
     CPaperParse& operator=(const CPaperParse&) = delete;
@@ -85,9 +85,10 @@ public:
     int parse_fill_number_items(const cv::Mat& gray, const std::vector<preinfo::_FillStuNumber>& fields,
                                 std::string& number);
     int parse_absence(const cv::Mat& gray, const std::vector<preinfo::AbsenceMark>& marks, int32_t& absent);
+    // printed: the page's template image in gray (load_template_grays), or empty.
     template <class Question>
     int parse_choices(const cv::Mat& gray, const std::vector<Question>& questions,
-                      std::vector<result::ChoiceResult>& out);
+                      std::vector<result::ChoiceResult>& out, const cv::Mat& printed = cv::Mat());
 
     // Optional-question groups, multi-part answers and result drawing. The group and part lists
     // are built once at construction; every paper works on its own copies of them.
@@ -129,6 +130,8 @@ public:
     std::vector<CombinInfo> vecCombinInfo;
     std::vector<SpliteTT> vecSpliteTT;
     std::vector<MergeTT> vecMergeTT;
+    // By template page; read-only after construction.
+    const std::vector<cv::Mat> vecTemplateGrays;
     // When papers are assembled at once: the order of their files named after their scans.
     SharedNameOrder* sharedNameOrder = nullptr;
 

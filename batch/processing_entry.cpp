@@ -34,7 +34,8 @@ int processing_images(const char* batch, const char* save_path,
         // Without its batch folder the batch could write nothing, and every paper would come back
         // with status 0 and no files: the call ends before any scan is read.
         if (bc.outputDir.empty()) code = kOutputFolderUnmakeable;
-        CPaperParse parsePapers(templates, subj, bc.outputDir, bc.modelDir, images.size(), bc.draw, callback, user);
+        CPaperParse parsePapers(templates, subj, bc.outputDir, bc.modelDir, images.size(), bc.draw, callback, user,
+                                type);
         const BatchRun run{bc, parsePapers, images, type};
         if (code == 0)
             read_papers(run, paper_worker_count(workers > 0 ? static_cast<int>(workers) : bc.workers, run.paper_count()));

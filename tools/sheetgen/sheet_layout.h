@@ -89,6 +89,16 @@ struct PageLayout {
     int textLines = 2;                     // lines of ordinary print outside the items
 };
 
+// How the option letters of choice questions are printed. By default they are small and light
+// grey; many real sheets print them bold and dark inside the bubble instead, where they take up
+// a good part of what a reader measures.
+struct BubbleLetters {
+    bool bold = false;
+    int gray = 40;    // print darkness: the letters' grey level (0 black, 255 paper)
+    int stroke = 2;   // stroke width of the letters, pixels
+    bool severalAnswerOnly = false;  // only the questions that take several answers
+};
+
 struct SheetLayout {
     int dpi = 150;
     double pageWidthMm = 210;
@@ -99,6 +109,7 @@ struct SheetLayout {
     bool crosses = true;   // plus, T and L marks (anchor registration only)
     bool anchorSquares = true;  // the four printed anchor squares (anchor registration only)
     int variant = 0;       // another printing of the sheet: other anchor places, texts and patterns
+    BubbleLetters optionLetters;
     std::vector<PageLayout> pages;
 
     // Card type the sheet is read with: 6 / 10 for anchors, 5 / 9 for printed marks.
