@@ -84,8 +84,7 @@ int CPaperParse::er_next(int lastIndex, int paperNo, bool last, std::vector<eapi
     // One call re-reads one paper: what its optional groups read may stay in the driver's lists.
     bool folderMade = false;
     std::vector<result::SinglePaperInfo> pages = read_pages(indexes, paperNo, last, vecSpliteTT, vecMergeTT, folderMade);
-    result::SinglePaperInfo paper = paper_record(indexes, paperNo, last, pages, folderMade);
-    draw_pages(paper, pages, vecSpliteTT, vecMergeTT);
+    result::SinglePaperInfo paper = paper_record(indexes, paperNo, last, pages, folderMade, vecSpliteTT, vecMergeTT);
     set_subj_chi_res(paper, pages, vecSpliteTT, vecMergeTT);
     if (!out) return 0;
 

@@ -8,12 +8,19 @@
 #include <opencv2/core/utility.hpp>
 
 #include "batch/batch_timing.h"
+#include "batch/shared_name_order.h"
 #include "batch/output_names.h"
+#include "batch/template_grays.h"
 #include "common/logger.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
+
+// The paper's lines carry the name of the step they belong to, whichever part writes them.
+constexpr const char* kParsePapers = "parse_papers";
+
+thread_local CScoreInfer* tBoundScoreReader = nullptr;
 
 // "%05d", then "%05d_%05d" with a growing counter while the name is taken.
 std::string free_paper_folder(const std::string& outDir, int paperNo) {
@@ -71,14 +78,15 @@ fs::path copy_to_error(const std::string& scan, const fs::path& errorDir) {
 
 CPaperParse::CPaperParse(const std::vector<preinfo::PaperTemplateInfo>& templates, preinfo::SubjChiInfo& subj,
                          std::string outDir, std::string modelDir, size_t imageCount, bool draw,
-                         PaperCallback callback, void* user)
+                         PaperCallback callback, void* user, int32_t cardType)
     : pTemplates(&templates),
       pSubjChi(&subj),
       pfnCallback(callback),
       pUser(user),
       bDraw(draw),
       strOutDir(std::move(outDir)),
-      scoreInfer(static_cast<int>(templates.size()), modelDir) {
+      scoreInfer(static_cast<int>(templates.size()), modelDir),
+      vecTemplateGrays(load_template_grays(templates, cardType)) {
     QLOG(Debug) << "CPaperParse::CPaperParse" << " get in!";
     tpNumber = static_cast<int32_t>(templates.size());
     vecTotalImages.resize(imageCount);
@@ -105,6 +113,14 @@ std::vector<int> CPaperParse::paper_indexes(int lastIndex) const {
     for (int k = tpNumber - 1; k >= 0; --k) indexes.push_back(std::max(0, lastIndex - k));
     return indexes;
 }
+
+CScoreInfer& CPaperParse::score_reader() { return tBoundScoreReader ? *tBoundScoreReader : scoreInfer; }
+
+CPaperParse::ScoreReaderBinding::ScoreReaderBinding(CScoreInfer& reader) : previous_(tBoundScoreReader) {
+    tBoundScoreReader = &reader;
+}
+
+CPaperParse::ScoreReaderBinding::~ScoreReaderBinding() { tBoundScoreReader = previous_; }
 
 int32_t CPaperParse::paper_status(const std::vector<int>& indexes, std::vector<bool>& taken) const {
     taken.assign(static_cast<size_t>(tpNumber), false);
@@ -139,17 +155,25 @@ void CPaperParse::copy_scans_to_error(result::SinglePaperInfo& paper,
 
 int CPaperParse::parse_papers(std::vector<int> indexes, int paperNo, bool last, std::vector<CombinInfo> combin,
                               std::vector<SpliteTT> splite, std::vector<MergeTT> merge) {
-    QLOG(Debug) << "CPaperParse::parse_papers" << " get in!";
+    result::SinglePaperInfo paper =
+        assemble_paper(indexes, paperNo, last, std::move(combin), std::move(splite), std::move(merge));
+    hand_paper_over(paper, indexes);
+    return 0;
+}
+
+result::SinglePaperInfo CPaperParse::assemble_paper(const std::vector<int>& indexes, int paperNo, bool last,
+                                                    std::vector<CombinInfo> combin, std::vector<SpliteTT> splite,
+                                                    std::vector<MergeTT> merge) {
+    QLOG_AS(Debug, kParsePapers) << "CPaperParse::parse_papers" << " get in!";
     bool folderMade = false;
     std::vector<result::SinglePaperInfo> pages = read_pages(indexes, paperNo, last, splite, merge, folderMade);
-    result::SinglePaperInfo paper = paper_record(indexes, paperNo, last, pages, folderMade);
-    draw_pages(paper, pages, splite, merge);
+    result::SinglePaperInfo paper = paper_record(indexes, paperNo, last, pages, folderMade, splite, merge);
     set_subj_chi_res(paper, pages, splite, merge);
     combin_subjective(paper, pages, combin);
     merge_pages(paper, pages, indexes);
     log_missing_files(paper);
-    hand_over(paper, indexes);
-    return 0;
+    QLOG_AS(Info, kParsePapers) << "paper status: " << paper.nStatus;
+    return paper;
 }
 
 std::vector<result::SinglePaperInfo> CPaperParse::read_pages(const std::vector<int>& indexes, int paperNo, bool last,
@@ -160,7 +184,7 @@ std::vector<result::SinglePaperInfo> CPaperParse::read_pages(const std::vector<i
     const std::string paperDir = strOutDir.empty() ? std::string() : free_paper_folder(strOutDir, paperNo);
     folderMade = make_paper_folder(paperDir);
 
-    QLOG(Info) << "start thread process";
+    QLOG_AS(Info, kParsePapers) << "start thread process";
     for (size_t i = 0; i < indexes.size(); ++i) {
         result::SinglePaperInfo& page = pages[i];
         page.nPaperNo = paperNo;
@@ -170,12 +194,13 @@ std::vector<result::SinglePaperInfo> CPaperParse::read_pages(const std::vector<i
         parse_single_paper(indexes[i], &page, &splite, &merge);
     }
     share_choose_marks(&splite, &merge);
-    QLOG(Info) << "thread process over";
+    QLOG_AS(Info, kParsePapers) << "thread process over";
     return pages;
 }
 
 result::SinglePaperInfo CPaperParse::paper_record(const std::vector<int>& indexes, int paperNo, bool last,
-                                                  const std::vector<result::SinglePaperInfo>& pages, bool folderMade) {
+                                                  std::vector<result::SinglePaperInfo>& pages, bool folderMade,
+                                                  std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge) {
     result::SinglePaperInfo paper;
     paper.nPaperNo = paperNo;
     paper.bLast = last;
@@ -187,17 +212,19 @@ result::SinglePaperInfo CPaperParse::paper_record(const std::vector<int>& indexe
     paper.nStatus = paper_status(indexes, taken);
     // Its pages registered, but nothing of the paper could be written.
     if (paper.nStatus == 0 && !folderMade) paper.nStatus = quarn::kOutputFolderUnmakeable;
-    if (std::find(taken.begin(), taken.end(), false) != taken.end()) copy_scans_to_error(paper, pages);
+    {
+        // Both steps write files named after the scans, shared with other papers of the batch.
+        const SharedNameOrder::Turn turn(sharedNameOrder, paperNo);
+        if (std::find(taken.begin(), taken.end(), false) != taken.end()) copy_scans_to_error(paper, pages);
+        if (paper.nStatus == 0) {
+            const int64_t t0 = cv::getTickCount();
+            if (bDraw)
+                for (result::SinglePaperInfo& page : pages) draw_paper_result(page, &splite, &merge);
+            QLOG_AS(Info, kParsePapers) << "***** draw_paper_result time const : "
+                                        << quarn::fixed6(quarn::elapsed_ms(t0)) << " ms *****";
+        }
+    }
     return paper;
-}
-
-void CPaperParse::draw_pages(const result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
-                             std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge) {
-    if (paper.nStatus != 0) return;
-    const int64_t t0 = cv::getTickCount();
-    if (bDraw)
-        for (result::SinglePaperInfo& page : pages) draw_paper_result(page, &splite, &merge);
-    QLOG(Info) << "***** draw_paper_result time const : " << quarn::fixed6(quarn::elapsed_ms(t0)) << " ms *****";
 }
 
 void CPaperParse::merge_pages(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages,
@@ -216,19 +243,19 @@ void CPaperParse::merge_pages(result::SinglePaperInfo& paper, const std::vector<
 
 void CPaperParse::log_missing_files(const result::SinglePaperInfo& paper) const {
     for (const std::string& p : paper.vecScanPaths)
-        if (!file_exists(p)) QLOG(Info) << p << " file not exists!";
+        if (!file_exists(p)) QLOG_AS(Info, kParsePapers) << p << " file not exists!";
     for (const std::string& p : paper.vecUrlAPath)
-        if (!file_exists(p)) QLOG(Info) << p << " file not exists!";
+        if (!file_exists(p)) QLOG_AS(Info, kParsePapers) << p << " file not exists!";
     for (const result::SubjectiveResult& s : paper.vecSubjRes)
-        if (!file_exists(s.strImgPath)) QLOG(Info) << s.strImgPath << " file not exists!";
+        if (!file_exists(s.strImgPath)) QLOG_AS(Info, kParsePapers) << s.strImgPath << " file not exists!";
 }
 
-void CPaperParse::hand_over(result::SinglePaperInfo& paper, const std::vector<int>& indexes) {
-    QLOG(Info) << "paper status: " << paper.nStatus;
+void CPaperParse::hand_paper_over(result::SinglePaperInfo& paper, const std::vector<int>& indexes) {
     if (pfnCallback) {
         const int64_t t0 = cv::getTickCount();
         pfnCallback(paper, pUser);
-        QLOG(Info) << "data_interaction time const : " << quarn::fixed6(quarn::elapsed_ms(t0)) << " ms";
+        QLOG_AS(Info, kParsePapers) << "data_interaction time const : " << quarn::fixed6(quarn::elapsed_ms(t0))
+                                    << " ms";
     }
     for (int index : indexes) {
         vecTotalImages[static_cast<size_t>(index)].release();

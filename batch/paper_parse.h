@@ -15,13 +15,15 @@
 
 #include "quarncore.h"  // PaperCallback
 
+class SharedNameOrder;
+
 class CPaperParse {
 public:
-    // Loads the score reader from modelDir (its failures leave the constructor) and sizes the
-    // per-image lists to imageCount.
+    // Loads the score reader from modelDir (its failures leave the constructor) and, unless the
+    // card type reads none, the template page images; sizes the per-image lists to imageCount.
     CPaperParse(const std::vector<preinfo::PaperTemplateInfo>& templates, preinfo::SubjChiInfo& subj,
                 std::string outDir, std::string modelDir, size_t imageCount, bool draw, PaperCallback callback,
-                void* user);
+                void* user, int32_t cardType = CARD_NONE);
     ~CPaperParse();
     CPaperParse(const CPaperParse&) = delete;
     CPaperParse& operator=(const CPaperParse&) = delete;
@@ -29,8 +31,22 @@ public:
     // Processes the paper whose last image has batch index lastIndex and calls the host back.
     // Always 0.
     int next(int lastIndex, int paperNo, bool last);
+    // assemble_paper, then hand_paper_over. Always 0.
     int parse_papers(std::vector<int> indexes, int paperNo, bool last, std::vector<CombinInfo> combin,
                      std::vector<SpliteTT> splite, std::vector<MergeTT> merge);
+
+    // The batch indexes of the paper whose last image has batch index lastIndex, in order (raised
+    // to 0 where they would be negative).
+    std::vector<int> paper_indexes(int lastIndex) const;
+    // Everything of a paper up to its callback: folder, pages, status, error copies, drawing,
+    // groups and the merged record. Touches only the paper's own images and records (and the
+    // error and drawing folders in the order sharedNameOrder gives), so papers may be assembled at once on
+    // several threads, each with its own score reader bound.
+    result::SinglePaperInfo assemble_paper(const std::vector<int>& indexes, int paperNo, bool last,
+                                           std::vector<CombinInfo> combin, std::vector<SpliteTT> splite,
+                                           std::vector<MergeTT> merge);
+    // The callback with the assembled record, then the paper's images and scan paths released.
+    void hand_paper_over(result::SinglePaperInfo& paper, const std::vector<int>& indexes);
 
     // The paper loop of the hand-anchored re-processing: as next, on the driver's own group lists,
     // without stacking multi-part answers, and instead of calling back fills `out` with one
@@ -39,6 +55,20 @@ public:
     // The boxes of template page `pageIndex` with what page record `page` read in them. Always 0.
     int fill_error_info(int pageIndex, const result::SinglePaperInfo& page, std::vector<SpliteTT>* splite,
                         std::vector<MergeTT>* merge, eapi::SingleErrorPaperInfo* out);
+
+    // The score reader of the calling thread: the one bound to it, else scoreInfer.
+    CScoreInfer& score_reader();
+    // Binds a score reader to the calling thread for the binding's life (a paper worker's own).
+    class ScoreReaderBinding {
+    public:
+        explicit ScoreReaderBinding(CScoreInfer& reader);
+        ~ScoreReaderBinding();
+        ScoreReaderBinding(const ScoreReaderBinding&) = delete;
+        ScoreReaderBinding& operator=(const ScoreReaderBinding&) = delete;
+
+    private:
+        CScoreInfer* previous_;
+    };
 
     // One page: warp, page image, answer-area cuts, mark reading. Always 0.
     int parse_single_paper(int index, result::SinglePaperInfo* page, std::vector<SpliteTT>* splite,
@@ -54,8 +84,8 @@ public:
                           const std::vector<preinfo::SubjectiveChooseField>& chooseFields,
                           std::vector<result::SubjectiveResult>& results, ThreadPool& poolScore,
                           std::vector<std::future<int>>& vecScoreRes);
-    int infer_score_task(cv::Mat& img, cv::Rect box, unsigned net, int cells, int mode, int batch,
-                         std::vector<int>& values);
+    int infer_score_task(CScoreInfer& reader, cv::Mat& img, cv::Rect box, unsigned net, int cells, int mode,
+                         int batch, std::vector<int>& values);
     int parse_codes(const cv::Mat& gray, const std::vector<preinfo::CodeInfo>& codes, std::string& barCode,
                     std::string& qrCode);
     int parse_fill_number(const cv::Mat& gray, const std::vector<preinfo::FillStuNumber>& fields,
@@ -63,24 +93,34 @@ public:
     int parse_fill_number_items(const cv::Mat& gray, const std::vector<preinfo::_FillStuNumber>& fields,
                                 std::string& number);
     int parse_absence(const cv::Mat& gray, const std::vector<preinfo::AbsenceMark>& marks, int32_t& absent);
+    // printed: the page's template image in gray (load_template_grays), or empty.
     template <class Question>
     int parse_choices(const cv::Mat& gray, const std::vector<Question>& questions,
-                      std::vector<result::ChoiceResult>& out);
+                      std::vector<result::ChoiceResult>& out, const cv::Mat& printed = cv::Mat());
 
-    // Optional-question groups, multi-part answers and result drawing.
+    // Optional-question groups, multi-part answers and result drawing. The group and part lists
+    // are built once at construction; every paper works on its own copies of them.
     void init_combin_info();
     void init_splite_tt();
     void init_merge_tt();
+    // Reads the chosen-question bubbles of template page pageIndex into the paper's lists.
+    // Always 0.
     int parse_choose_marks(const cv::Mat& gray, const std::string& folder, const preinfo::PaperTemplateInfo& page,
                            std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge, int pageIndex);
+    // Gives the later columns of strided questions the readings of their first column. Always 0.
     int share_choose_marks(std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge);
     void collect_url_path(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages);
     // Draws one page of a paper into the batch's "analysis" folder (under the scan's file name).
     // Always 0; a picture that cannot be written is logged and left out.
     int draw_paper_result(const result::SinglePaperInfo& page, const std::vector<SpliteTT>* splite,
                           const std::vector<MergeTT>* merge);
+    // For a paper of status 0: one choice per group into the paper record; unchosen split members'
+    // areas leave the page records (their files deleted), merge groups' areas are renamed after
+    // the chosen questions.
     void set_subj_chi_res(result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
                           std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge);
+    // For a paper of status 0: the stacks of the cut questions, then the pages' other areas, into
+    // the paper record; the pages' lists are emptied.
     void combin_subjective(result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
                            std::vector<CombinInfo> combin);
 
@@ -98,30 +138,29 @@ public:
     std::vector<CombinInfo> vecCombinInfo;
     std::vector<SpliteTT> vecSpliteTT;
     std::vector<MergeTT> vecMergeTT;
+    // By template page; read-only after construction.
+    const std::vector<cv::Mat> vecTemplateGrays;
+    // When papers are assembled at once: the order of their files named after their scans.
+    SharedNameOrder* sharedNameOrder = nullptr;
 
 private:
-    // Steps of the paper loop that next and er_next share, in the order they run.
-    // The batch indexes of the paper whose last image has index lastIndex.
-    std::vector<int> paper_indexes(int lastIndex) const;
+    // Steps of assemble_paper that er_next shares, in the order they run.
     // The paper folder (folderMade tells whether it could be made) and one page record per index,
     // each page read on it.
     std::vector<result::SinglePaperInfo> read_pages(const std::vector<int>& indexes, int paperNo, bool last,
                                                     std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge,
                                                     bool& folderMade);
     // The paper record: scan and page image paths, the paper status (also for a paper whose folder
-    // could not be made) and, when some template page got no image, the copies in "error".
+    // could not be made), the copies in "error" when some template page got no image, and the
+    // result drawings of a paper of status 0 when drawing is on.
     result::SinglePaperInfo paper_record(const std::vector<int>& indexes, int paperNo, bool last,
-                                         const std::vector<result::SinglePaperInfo>& pages, bool folderMade);
-    // The result drawings of a paper whose status is 0 (when drawing is on), timed.
-    void draw_pages(const result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
-                    std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge);
+                                         std::vector<result::SinglePaperInfo>& pages, bool folderMade,
+                                         std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge);
     // Texts, absence, choices and found marks of the pages merged into the paper record.
     void merge_pages(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages,
                      const std::vector<int>& indexes) const;
     // Logs every path of the paper record that names no file.
     void log_missing_files(const result::SinglePaperInfo& paper) const;
-    // The callback with the paper record, then the paper's stored images and paths released.
-    void hand_over(result::SinglePaperInfo& paper, const std::vector<int>& indexes);
 
     // Walks the pages' registration results; also reports which template pages got an image.
     int32_t paper_status(const std::vector<int>& indexes, std::vector<bool>& taken) const;

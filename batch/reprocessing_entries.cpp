@@ -76,7 +76,8 @@ int api_processing_error_images_self(const char* batch, const char* save_path,
         bc.prepare_dir_for_processing();
         // As in the batch entry: without its batch folder nothing of the paper could be written.
         if (bc.outputDir.empty()) code = quarn::kOutputFolderUnmakeable;
-        CPaperParse parsePapers(templates, subj, bc.outputDir, bc.modelDir, images.size(), bc.draw, callback, user);
+        CPaperParse parsePapers(templates, subj, bc.outputDir, bc.modelDir, images.size(), bc.draw, callback, user,
+                                type);
 
         const size_t n = templates.size();
         const bool colour = card_has(type, CARD_COLOUR);
@@ -88,7 +89,7 @@ int api_processing_error_images_self(const char* batch, const char* save_path,
             QLOG(Info) << "****************** this is splite line *******************";
             QLOG(Info) << images[i] << " start process ";
             if (paperTimer < 0) paperTimer = now_ticks();
-            cv::Mat img = quarn::load_scan(parsePapers, i, images[i], colour);
+            cv::Mat img = quarn::load_scan(parsePapers, i, images[i], colour, "api_processing_error_images_self");
 
             // Image idx is the scan of template page idx; the outcome travels in its record.
             const int idx = static_cast<int>(i);
@@ -125,7 +126,8 @@ int api_processing_error_images_hand(const char* batch, const char* save_path,
         BatchConfig bc(save_path, templates, flag, type, user, &aixLog);
         bc.prepare_dir_for_processing();
         if (bc.outputDir.empty()) code = quarn::kOutputFolderUnmakeable;
-        CPaperParse parsePapers(templates, subj, bc.outputDir, bc.modelDir, images.size(), bc.draw, nullptr, user);
+        CPaperParse parsePapers(templates, subj, bc.outputDir, bc.modelDir, images.size(), bc.draw, nullptr, user,
+                                type);
         tvk::log_eapi2_info(vecLocationInfoMb, 0);
         tvk::log_eapi2_info(vecLocationInfoPt, 1);
 
@@ -139,7 +141,7 @@ int api_processing_error_images_hand(const char* batch, const char* save_path,
             QLOG(Info) << "****************** this is splite line *******************";
             QLOG(Info) << images[i] << " start process ";
             if (paperTimer < 0) paperTimer = now_ticks();
-            cv::Mat img = quarn::load_scan(parsePapers, i, images[i], colour);
+            cv::Mat img = quarn::load_scan(parsePapers, i, images[i], colour, "api_processing_error_images_hand");
 
             // The first page that cannot be registered ends the call; its paper is not processed.
             const int idx = static_cast<int>(i);

@@ -48,6 +48,10 @@ struct CheckErrors {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
     bool damaged;
+    // Set once every row is decoded: what the decoder says while it reads on to the end marker
+    // (padding before it, the marker itself missing) cannot touch the image any more, and such
+    // files come from working scanners.
+    bool imageComplete;
     char message[JMSG_LENGTH_MAX];
 };
 
@@ -58,9 +62,20 @@ struct CheckErrors {
     std::longjmp(errors->jump, 1);
 }
 
+// The decoder reads a little ahead of the bits it needs, so a file that lacks only its end marker
+// meets the end of the file while its last row of blocks is decoded. That alone loses nothing: a
+// cut inside the row also makes the decoder run out of bits, which it reports as a hit marker.
+bool is_end_of_file_after_last_row(j_common_ptr cinfo) {
+    if (cinfo->err->msg_code != JWRN_JPEG_EOF || !cinfo->is_decompressor) return false;
+    const j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    return !d->progressive_mode && d->total_iMCU_rows > 0 && d->input_iMCU_row + 1 >= d->total_iMCU_rows;
+}
+
 void on_message(j_common_ptr cinfo, int level) {
     CheckErrors* errors = reinterpret_cast<CheckErrors*>(cinfo->err);
-    if (level >= 0 || errors->damaged || !is_damage_warning(cinfo->err->msg_code)) return;
+    if (level >= 0 || errors->damaged || errors->imageComplete || !is_damage_warning(cinfo->err->msg_code))
+        return;
+    if (is_end_of_file_after_last_row(cinfo)) return;
     errors->damaged = true;
     (*cinfo->err->format_message)(cinfo, errors->message);
 }
@@ -74,6 +89,7 @@ bool check_jpeg_file(std::FILE* file, CheckErrors& errors) {
     errors.mgr.error_exit = on_error;
     errors.mgr.emit_message = on_message;
     errors.damaged = false;
+    errors.imageComplete = false;
     errors.message[0] = '\0';
     if (setjmp(errors.jump) != 0) {
         jpeg_destroy_decompress(&cinfo);
@@ -98,6 +114,7 @@ bool check_jpeg_file(std::FILE* file, CheckErrors& errors) {
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                 cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components), 1);
     while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, row, 1);
+    errors.imageComplete = true;
     jpeg_finish_decompress(&cinfo);  // reads on to the end-of-image marker
     jpeg_destroy_decompress(&cinfo);
     return !errors.damaged;
@@ -133,9 +150,9 @@ cv::Mat read_scan(const std::string& path, bool colour) {
     }
 }
 
-cv::Mat load_scan(CPaperParse& driver, size_t index, const std::string& path, bool colour) {
+cv::Mat load_scan(CPaperParse& driver, size_t index, const std::string& path, bool colour, const char* logAs) {
     cv::Mat imgSrc = read_scan(path, colour);
-    if (imgSrc.empty()) QLOG(Trace) << path << " imread empty!";
+    if (imgSrc.empty()) QLOG_AS(Trace, logAs) << path << " imread empty!";
     driver.vecTotalImages[index] = imgSrc;
     driver.vecImagePaths[index] = path;
     // An unreadable colour scan goes on as an empty gray one and ends unregistered.

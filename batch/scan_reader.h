@@ -18,8 +18,9 @@ cv::Mat read_scan(const std::string& path, bool colour);
 
 // Reads scan `index` of the call from `path` (in colour when `colour`, else gray), stores it and
 // its path in the driver's lists, and returns its gray version for identification: the colour
-// scan converted, the gray one itself. An unreadable scan is stored and returned empty.
-cv::Mat load_scan(CPaperParse& driver, size_t index, const std::string& path, bool colour);
+// scan converted, the gray one itself. An unreadable scan is stored and returned empty, and logged
+// under the name of the entry's loop, `logAs`.
+cv::Mat load_scan(CPaperParse& driver, size_t index, const std::string& path, bool colour, const char* logAs);
 
 // For a file that holds a JPEG (by its first bytes, whatever its name): the decoder's message when
 // its data ends early or is corrupt (libjpeg's "Premature end of JPEG file" and "Corrupt JPEG

@@ -19,13 +19,8 @@ namespace {
 
 using batchtest::read_all;
 
-// A batch name no earlier run of this program has used.
-std::string fresh_batch_name(const char* stem) {
-    return std::string(stem) + "-" + fs::unique_path("%%%%%%%%").string();
-}
-
 TEST(AixLogHelper, TakesTheFirstFreeFileNameOfTheDay) {
-    const std::string b = fresh_batch_name("names");
+    const std::string b = batchtest::unique_batch("names");
     std::string files[4];
     for (std::string& f : files) f = AixLogHelper(b.c_str(), LOG_INFO, true).logFile;
     const std::string d = AixLogHelper(b.c_str(), LOG_INFO, true).logDir;
@@ -35,7 +30,7 @@ TEST(AixLogHelper, TakesTheFirstFreeFileNameOfTheDay) {
     EXPECT_EQ(files[3], d + "/" + b + "_3.log");
 
     // A name that already ends in "_1" gets its own counter.
-    const std::string b1 = b + "_1";
+    const std::string b1 = batchtest::remember_batch(b + "_1");
     EXPECT_EQ(AixLogHelper(b1.c_str(), LOG_INFO, true).logFile, d + "/" + b1 + "_1.log");
 }
 
@@ -44,7 +39,7 @@ TEST(AixLogHelper, BatchesOfOneNameStartingAtOnceGetAFileEach) {
     constexpr int kStarts = 6;
     constexpr int kRounds = 10;
     for (int round = 0; round < kRounds; ++round) {
-        const std::string b = fresh_batch_name("race");
+        const std::string b = batchtest::unique_batch("race");
         std::vector<std::string> files(kStarts);
         std::atomic<int> waiting{kStarts};
         std::vector<std::thread> starts;
@@ -65,7 +60,7 @@ TEST(AixLogHelper, BatchesOfOneNameStartingAtOnceGetAFileEach) {
 }
 
 TEST(AixLogHelper, MakesTheDatedFolderBesideTheProgramAndWritesTheBanner) {
-    const std::string b = fresh_batch_name("banner");
+    const std::string b = batchtest::unique_batch("banner");
     std::string file;
     {
         AixLogHelper log(b.c_str(), LOG_TRACE, true);
@@ -95,7 +90,7 @@ TEST(AixLogHelper, MakesTheDatedFolderBesideTheProgramAndWritesTheBanner) {
 }
 
 TEST(AixLogHelper, ConsoleSinkWritesStandardOutput) {
-    const std::string b = fresh_batch_name("console");
+    const std::string b = batchtest::unique_batch("console");
     AixLogHelper log(b.c_str(), LOG_INFO, true);
     testing::internal::CaptureStdout();
     QLOG(Info) << "to the console";

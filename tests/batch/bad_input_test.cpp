@@ -86,7 +86,7 @@ TEST(BadInput, UnreadableScansAreUnregisteredPagesAndTheBatchGoesOn) {
         const std::string save = b.dir / "out";
         std::vector<result::SinglePaperInfo> papers;
         int code = -1;
-        ASSERT_NO_THROW(code = api_processing_images("bad", save.c_str(), b.templates, b.subj, b.scans, LOG_INFO,
+        ASSERT_NO_THROW(code = api_processing_images(batchtest::unique_batch("bad").c_str(), save.c_str(), b.templates, b.subj, b.scans, LOG_INFO,
                                                      false, type, &collect, &papers))
             << type;
         EXPECT_EQ(code, 0);
@@ -111,6 +111,7 @@ TEST(BadInput, UnmakeableBatchFolderIsACodeBeforeAnyScanIsRead) {
     write_bytes(file, "x");
     const std::string save = file + "/out";
     const std::string batch = batchtest::unique_batch("unwritable");
+    const std::string dateBefore = quarn::local_date_string();
     std::vector<result::SinglePaperInfo> papers;
     EXPECT_EQ(api_processing_images(batch.c_str(), save.c_str(), b.templates, b.subj, b.scans, LOG_INFO, false,
                                     CARD_RERUN_GRAY, &collect, &papers),
@@ -118,7 +119,7 @@ TEST(BadInput, UnmakeableBatchFolderIsACodeBeforeAnyScanIsRead) {
     EXPECT_TRUE(papers.empty());
     EXPECT_FALSE(fs::exists("/00001"));
     EXPECT_FALSE(fs::exists("/error"));
-    const std::string log = batchtest::read_all(batchtest::log_of(batch));
+    const std::string log = batchtest::read_all(batchtest::log_of(batch, dateBefore));
     EXPECT_NE(log.find("] api_processing_images return 7\n"), std::string::npos) << log;
     EXPECT_EQ(log.find(" start process "), std::string::npos) << log;
 }
@@ -156,7 +157,7 @@ TEST(BadInput, UnreadableTemplateImageThrowsTheMatcherText) {
     const std::string save = b.dir / "out";
     std::vector<result::SinglePaperInfo> papers;
     try {
-        api_processing_images("tpl", save.c_str(), b.templates, b.subj, b.scans, LOG_INFO, false, CARD_RERUN_GRAY,
+        api_processing_images(batchtest::unique_batch("tpl").c_str(), save.c_str(), b.templates, b.subj, b.scans, LOG_INFO, false, CARD_RERUN_GRAY,
                               &collect, &papers);
         FAIL() << "no exception";
     } catch (const char* text) {
@@ -171,7 +172,7 @@ TEST(BadInput, TemplateBoxOutsideItsPageIsCode20) {
     b.templates[0].vecBoxInfo[0].box = {kW - 10.0, 200, 40, 40};  // right edge past the page
     const std::string save = b.dir / "out";
     std::vector<result::SinglePaperInfo> papers;
-    EXPECT_EQ(api_processing_images("box", save.c_str(), b.templates, b.subj, b.scans, LOG_INFO, false,
+    EXPECT_EQ(api_processing_images(batchtest::unique_batch("box").c_str(), save.c_str(), b.templates, b.subj, b.scans, LOG_INFO, false,
                                     CARD_RERUN_GRAY, &collect, &papers),
               20);
     EXPECT_TRUE(papers.empty());

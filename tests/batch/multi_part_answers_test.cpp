@@ -274,7 +274,7 @@ TEST(MultiPartAnswers, OddAreaNamesStayInsideTheBatchFolder) {
     const result::SinglePaperInfo& paper = seen[0].record;
     ASSERT_EQ(paper.nStatus, 0);
     EXPECT_EQ(paper.vecSubjRes[0].strImgName, "parts_" + std::to_string(b.pages[0].vecBoxInfo[0].nID) + ".jpg");
-    const fs::path batchDir = fs::path(b.save()) / quarn::local_date_string() / batch;
+    const fs::path batchDir = b.batch_dir(batch);
     for (const result::SubjectiveResult& r : paper.vecSubjRes) {
         EXPECT_EQ(fs::path(r.strImgPath).parent_path(), fs::path(paper.strPaperPath)) << r.strImgPath;
         EXPECT_NE(r.strImgName, ".jpg");

@@ -2,6 +2,7 @@
 // and the absence kinds.
 #include "batch/paper_parse.h"
 
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/thread_pool.h"
+#include "temp_folder.h"
+#include "tests/marks/generated_pages.h"
 #include "tests/marks/score_model_dir.h"
 #include "tools/score_model/score_box_scene.h"
 #include "tools/sheetgen/pencil_marks.h"
@@ -63,7 +66,102 @@ std::vector<int> read_scores(CPaperParse& parse, cv::Mat& page, const cv::Rect& 
     return results[0].vecCellValues;
 }
 
+namespace sg = quarn::sheetgen;
+
+// One page of 40 choice questions; every second one takes several answers and has its option
+// letters printed bold in the bubbles.
+sg::SheetLayout lettered_layout() {
+    sg::SheetLayout layout = quarn::test::choice_sheet_layout(40, 2);
+    layout.optionLetters = {true, 40, 3, true};
+    return layout;
+}
+
+int collect(result::SinglePaperInfo& paper, void* user) {
+    static_cast<std::vector<result::SinglePaperInfo>*>(user)->push_back(paper);
+    return 0;
+}
+
+analysis::MatchResult registered_upright() {
+    analysis::MatchResult r;
+    r.mathed = true;
+    r.templateIndex = 0;
+    r.orientation = analysis::ORIENT_UPRIGHT;
+    const double identity[6] = {1, 0, 0, 0, 1, 0};
+    std::copy(identity, identity + 6, r.affine);
+    std::copy(identity, identity + 6, r.affineInv);
+    return r;
+}
+
 }  // namespace
+
+// Bold letters in the bubbles of several-answer questions, beside plain single-answer questions:
+// the page's blank level is that of the plain bubbles, and the letters alone read as marks unless
+// the driver gives the reader the template image. Card type 16 reads no template images, so its
+// choices are read as before.
+TEST(PageMarks, PrintedLettersAreNotMarks) {
+    const sg::SheetGenerator gen(lettered_layout());
+    TempFolder dir;
+    const std::string png = dir / "page1.png";
+    {
+        const std::vector<uchar> bytes = gen.template_png(0);
+        std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    }
+    std::vector<preinfo::PaperTemplateInfo> templates = gen.template_model({png}).pages;
+    ASSERT_EQ(templates.size(), 1u);
+
+    // Several-answer questions left blank or with one bubble filled, in turn; one mark in every
+    // single-answer question.
+    cv::Mat page = gen.template_image(0).clone();
+    std::vector<std::vector<bool>> truth;
+    sg::Rng rng(5);
+    for (const sg::ChoiceDesign& q : gen.design().pages[0].choices) {
+        std::vector<bool> filled(q.options.size(), false);
+        if (!q.multi || q.number % 4 == 0) filled[static_cast<size_t>(q.number) % filled.size()] = true;
+        for (size_t o = 0; o < filled.size(); ++o) {
+            if (!filled[o]) continue;
+            sg::PencilMark m;
+            m.box = q.options[o].box;
+            m.state = sg::kFilled;
+            m.gray = 70;
+            m.coverage = 0.9;
+            m.seed = rng.fork();
+            sg::draw_pencil_mark(page, m);
+        }
+        truth.push_back(filled);
+    }
+    const cv::Mat scan = quarn::test::warp_back(gen, page, 0, 21);
+
+    const auto read = [&](int32_t cardType) {
+        preinfo::SubjChiInfo subj{false, false, {}, {}};
+        std::vector<result::SinglePaperInfo> papers;
+        {
+            CPaperParse parse(templates, subj, dir / "out", "model", 1, false, &collect, &papers, cardType);
+            parse.vecTotalImages[0] = scan;
+            parse.vecMatchResults[0] = registered_upright();
+            parse.next(0, 1, true);
+        }
+        EXPECT_EQ(papers.size(), 1u);
+        return papers.empty() ? std::vector<result::ChoiceResult>() : papers[0].vecChoiceRes;
+    };
+    const auto count_wrong = [&](const std::vector<result::ChoiceResult>& choices, int& falseMarks, int& missed) {
+        falseMarks = missed = 0;
+        ASSERT_EQ(choices.size(), truth.size());
+        for (size_t q = 0; q < truth.size(); ++q) {
+            ASSERT_EQ(choices[q].vecMarks.size(), truth[q].size());
+            for (size_t o = 0; o < truth[q].size(); ++o) {
+                falseMarks += choices[q].vecMarks[o] && !truth[q][o];
+                missed += !choices[q].vecMarks[o] && truth[q][o];
+            }
+        }
+    };
+    int falseMarks = 0, missed = 0;
+    count_wrong(read(CARD_RERUN_GRAY), falseMarks, missed);
+    EXPECT_EQ(falseMarks, 0);
+    EXPECT_EQ(missed, 0);
+    count_wrong(read(CARD_RERUN_GRAY | CARD_NO_TEMPLATE_IMAGES), falseMarks, missed);
+    EXPECT_GT(falseMarks, 10);
+}
 
 // A box whose last cell reaches past the page: read on its part inside the page, it would be split
 // into cells narrower than the printed ones and a mark reported in whatever cell covers it there.

@@ -274,7 +274,7 @@ TEST(HandEntry, CardTypeZeroWritesCheckImagesIntoTheBatchFolder) {
     const std::string batch = unique_batch("check");
     const std::string day = quarn::local_date_string();
     ASSERT_EQ(batchtest::run_hand(f.b, batch, f.b.scans, f.templateSide, f.scanSide, CARD_NONE, out), 0);
-    const fs::path batchDir = fs::path(f.b.save()) / day / batch;
+    const fs::path batchDir = batchtest::dated(f.b.save(), day, batch);
     for (const char* name : {"mb_00.jpg", "pt_00.jpg", "mb_01.jpg", "pt_01.jpg"}) {
         const cv::Mat img = cv::imread((batchDir / name).string());
         EXPECT_FALSE(img.empty()) << name;

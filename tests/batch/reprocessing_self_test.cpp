@@ -47,13 +47,14 @@ TEST_P(SelfEntry, ReadsAgainWhatTheBatchCouldNotRegisterWhereTheChecksConfirmIt)
 
     std::vector<PaperSeen> seen;
     const std::string batch = unique_batch("self");
+    const std::string dateBefore = quarn::local_date_string();
     ASSERT_EQ(batchtest::run_self(b, batch, b.scans, CARD_RERUN_GRAY, seen), 0);
     ASSERT_EQ(seen.size(), 1u);
     const result::SinglePaperInfo& rec = seen[0].record;
     EXPECT_EQ(rec.nPaperNo, 1);
     EXPECT_TRUE(rec.bLast);
     EXPECT_EQ(rec.vecScanPaths, b.scans);
-    const fs::path batchDir = fs::path(b.save()) / quarn::local_date_string() / batch;
+    const fs::path batchDir = batchtest::dated(b.save(), dateBefore, batch);
     if (!GetParam().registers) {
         EXPECT_EQ(rec.nStatus, 8);
         EXPECT_TRUE(rec.vecSubjRes.empty());
@@ -70,7 +71,7 @@ TEST_P(SelfEntry, ReadsAgainWhatTheBatchCouldNotRegisterWhereTheChecksConfirmIt)
         EXPECT_EQ(joined(found->vecLabels), c.marked) << "question " << c.number;
     }
     EXPECT_TRUE(fs::is_empty(batchDir / "error"));
-    const std::string log = batchtest::read_all(batchtest::log_of(batch));
+    const std::string log = batchtest::read_all(batchtest::log_of(batch, dateBefore));
     EXPECT_NE(log.find("] api_processing_error_images_self return 0\n"), std::string::npos);
     EXPECT_EQ(batchtest::count_of(log, "] got one papers , start to process ...\n"), 1u);
     EXPECT_EQ(batchtest::count_of(log, "batch size"), 0u);

@@ -49,6 +49,17 @@ Bytes with_tail(const Bytes& b) {
     return out;
 }
 
+// The end-of-image marker dropped, or padding written before it: every row is still there.
+Bytes without_end_marker(const Bytes& b) { return Bytes(b.begin(), b.end() - 2); }
+
+Bytes padded_before_end_marker(const Bytes& b) {
+    Bytes out(b.begin(), b.end() - 2);
+    out.insert(out.end(), 16, 0);
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
+
 struct Case {
     const char* what;
     const char* name;  // the file's name: the format is told by the content
@@ -60,11 +71,15 @@ TEST(ScanReader, WholeScansAreReadAndCutOrDamagedOnesRefused) {
     const Case cases[] = {
         {"whole JPEG", "s.jpg", [] { return scans().jpeg; }, true},
         {"JPEG with bytes after its end", "s.jpg", [] { return with_tail(scans().jpeg); }, true},
+        {"JPEG without its end marker", "s.jpg", [] { return without_end_marker(scans().jpeg); }, true},
+        {"JPEG padded before its end marker", "s.jpg", [] { return padded_before_end_marker(scans().jpeg); }, true},
         {"JPEG named .png", "s.png", [] { return scans().jpeg; }, true},
         {"JPEG cut to 20 %", "s.jpg", [] { return cut(scans().jpeg, 0.2); }, false},
         {"JPEG cut to 35 %", "s.jpg", [] { return cut(scans().jpeg, 0.35); }, false},
         {"JPEG cut to 50 %", "s.jpg", [] { return cut(scans().jpeg, 0.5); }, false},
         {"JPEG cut to 95 %", "s.jpg", [] { return cut(scans().jpeg, 0.95); }, false},
+        {"JPEG cut to 99.5 %", "s.jpg", [] { return cut(scans().jpeg, 0.995); }, false},
+        {"JPEG cut by its end marker and one byte", "s.jpg", [] { return Bytes(scans().jpeg.begin(), scans().jpeg.end() - 3); }, false},
         {"JPEG cut in its header", "s.jpg", [] { return cut(scans().jpeg, 0.001); }, false},
         {"JPEG damaged at 30 %", "s.jpg", [] { return damaged(scans().jpeg, 0.3); }, false},
         {"JPEG damaged at 60 %", "s.jpg", [] { return damaged(scans().jpeg, 0.6); }, false},

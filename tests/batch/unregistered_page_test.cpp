@@ -38,7 +38,7 @@ TEST(EndToEndBatch, PaperWithAPageThatRegistersNowhereGoesToErrorAndTheBatchGoes
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_NE(seen[0].record.nStatus, 0);
     EXPECT_TRUE(seen[0].record.vecSubjRes.empty());
-    const fs::path errorDir = fs::path(b.save()) / quarn::local_date_string() / batch / "error";
+    const fs::path errorDir = fs::path(b.batch_dir(batch)) / "error";
     for (size_t k = 0; k < 2; ++k) {
         const fs::path copy = errorDir / fs::path(b.scans[k]).filename();
         EXPECT_TRUE(fs::exists(copy));
@@ -73,7 +73,7 @@ TEST(EndToEndBatch, ScanCutShortFailsItsPaper) {
     ASSERT_EQ(b.run(batch, CARD_RERUN_GRAY, seen), 0);
     ASSERT_EQ(seen.size(), b.papers.size());
     EXPECT_EQ(seen[0].record.nStatus, 0);
-    const fs::path errorDir = fs::path(b.save()) / quarn::local_date_string() / batch / "error";
+    const fs::path errorDir = fs::path(b.batch_dir(batch)) / "error";
     for (size_t i = 1; i < seen.size(); ++i) {
         const result::SinglePaperInfo& rec = seen[i].record;
         EXPECT_NE(rec.nStatus, 0) << "kept " << keptShares[i - 1];

@@ -18,12 +18,13 @@ struct HostRun {
 
 enum class Stderr { Dropped, Kept };
 
-// Runs the host program from the programs' folder (the test's working folder); its standard
-// error is dropped or taken in with standard output.
-inline HostRun run_host(const std::string& args, Stderr stderrLines = Stderr::Dropped) {
+// Runs the host program of the programs' folder (the test's working folder), or the given copy of
+// it; its standard error is dropped or taken in with standard output.
+inline HostRun run_host(const std::string& args, Stderr stderrLines = Stderr::Dropped,
+                        const std::string& program = tvk::get_module_dir() + "quarnhost") {
     HostRun r{-1, {}};
     const char* redirect = stderrLines == Stderr::Kept ? " 2>&1" : " 2>/dev/null";
-    FILE* pipe = ::popen((tvk::get_module_dir() + "quarnhost " + args + redirect).c_str(), "r");
+    FILE* pipe = ::popen((program + " " + args + redirect).c_str(), "r");
     if (!pipe) return r;
     char buf[1 << 16];
     std::string all;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "../batch/batch_log.h"
 #include "../batch/reprocessing_batch.h"
 #include "host_run.h"
 
@@ -50,12 +51,13 @@ struct FailedPaper {
 
 TEST(QuarnHostReprocess, SelfModePrintsThePapersRecord) {
     FailedPaper f;
-    const auto batch = run_host(f.args + "--batch hostbatch " + f.scans());
+    const auto batch = run_host(f.args + "--batch " + batchtest::unique_batch("hostbatch") + " " + f.scans());
     ASSERT_EQ(batch.status, 0);
     ASSERT_EQ(batch.lines.size(), 1u);
     EXPECT_NE(parsed(batch.lines[0])["nStatus"].GetInt(), 0);
 
-    const auto self = run_host(f.args + "--batch hostself --reprocess self " + f.scans());
+    const auto self =
+        run_host(f.args + "--batch " + batchtest::unique_batch("hostself") + " --reprocess self " + f.scans());
     EXPECT_EQ(self.status, 0);
     ASSERT_EQ(self.lines.size(), 1u);
     const rapidjson::Document d = parsed(self.lines[0]);
@@ -65,7 +67,8 @@ TEST(QuarnHostReprocess, SelfModePrintsThePapersRecord) {
 
 TEST(QuarnHostReprocess, HandModePrintsOneRecordPerPage) {
     FailedPaper f;
-    const auto hand = run_host(f.args + "--batch hosthand --reprocess hand --anchors " + f.anchors + " " + f.scans());
+    const auto hand = run_host(f.args + "--batch " + batchtest::unique_batch("hosthand") + " --reprocess hand --anchors " +
+                               f.anchors + " " + f.scans());
     EXPECT_EQ(hand.status, 0);
     ASSERT_EQ(hand.lines.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
@@ -89,21 +92,22 @@ TEST(QuarnHostReprocess, ExitStatusTellsWhatWentWrong) {
         int status;
         const char* said;
     };
+    const std::string batch = "--batch " + batchtest::unique_batch("hostcodes") + " ";
     const Case cases[] = {
-        {"unknown mode", f.args + "--batch x --reprocess again " + f.scans(), 2, "--reprocess takes self or hand"},
-        {"hand without anchors", f.args + "--batch x --reprocess hand " + f.scans(), 2, "needs --anchors"},
-        {"anchors without hand", f.args + "--batch x --anchors " + f.anchors + " " + f.scans(), 2, "goes with"},
+        {"unknown mode", f.args + batch + "--reprocess again " + f.scans(), 2, "--reprocess takes self or hand"},
+        {"hand without anchors", f.args + batch + "--reprocess hand " + f.scans(), 2, "needs --anchors"},
+        {"anchors without hand", f.args + batch + "--anchors " + f.anchors + " " + f.scans(), 2, "goes with"},
         {"reprocess without a batch", "--template " + f.b.jsonPath + " --card-type 10 --reprocess self", 2,
          "--reprocess needs"},
-        {"anchor file that is not there", f.args + "--batch x --reprocess hand --anchors none.json " + f.scans(), 2,
+        {"anchor file that is not there", f.args + batch + "--reprocess hand --anchors none.json " + f.scans(), 2,
          "cannot read none.json"},
-        {"broken anchor file", f.args + "--batch x --reprocess hand --anchors " + (f.b.dir / "broken.json") + " " +
+        {"broken anchor file", f.args + batch + "--reprocess hand --anchors " + (f.b.dir / "broken.json") + " " +
                                    f.scans(),
          2, "not a list of 4 numbers"},
-        {"one scan for two pages", f.args + "--batch x --reprocess self " + f.b.scans[0], 3, "returned 6"},
-        {"three scans for two pages", f.args + "--batch x --reprocess self " + f.scans() + " " + f.b.scans[0], 3,
+        {"one scan for two pages", f.args + batch + "--reprocess self " + f.b.scans[0], 3, "returned 6"},
+        {"three scans for two pages", f.args + batch + "--reprocess self " + f.scans() + " " + f.b.scans[0], 3,
          "returned 6"},
-        {"too few anchors", f.args + "--batch x --reprocess hand --anchors " + (f.b.dir / "far.json") + " " +
+        {"too few anchors", f.args + batch + "--reprocess hand --anchors " + (f.b.dir / "far.json") + " " +
                                 f.scans(),
          3, "returned 10"},
     };

@@ -89,15 +89,27 @@ struct PageLayout {
     int textLines = 2;                     // lines of ordinary print outside the items
 };
 
+// How the option letters of choice questions are printed. By default they are small and light
+// grey; many real sheets print them bold and dark inside the bubble instead, where they take up
+// a good part of what a reader measures.
+struct BubbleLetters {
+    bool bold = false;
+    int gray = 40;    // print darkness: the letters' grey level (0 black, 255 paper)
+    int stroke = 2;   // stroke width of the letters, pixels
+    bool severalAnswerOnly = false;  // only the questions that take several answers
+};
+
 struct SheetLayout {
     int dpi = 150;
     double pageWidthMm = 210;
     double pageHeightMm = 297;
     bool colour = true;
     Registration registration = Registration::Anchors;
-    int anchorAreas = 2;   // per page (anchor registration only)
+    int anchorAreas = 2;   // per page, up to 4 (anchor registration only)
     bool crosses = true;   // plus, T and L marks (anchor registration only)
+    bool anchorSquares = true;  // the four printed anchor squares (anchor registration only)
     int variant = 0;       // another printing of the sheet: other anchor places, texts and patterns
+    BubbleLetters optionLetters;
     std::vector<PageLayout> pages;
 
     // Card type the sheet is read with: 6 / 10 for anchors, 5 / 9 for printed marks.
@@ -115,6 +127,10 @@ SheetLayout standard_layout();
 
 // The same content on a printed-mark sheet (card type 5, or 9 when colour is false) at 200 dpi.
 SheetLayout printed_mark_layout(bool colour = true);
+
+// The standard content on a 300-dpi sheet registered by four anchor areas per page alone (no
+// anchor squares, no crosses), as a template made from a document scan is; in colour.
+SheetLayout anchor_area_layout();
 
 // Two pages of optional groups and questions cut into parts, without header or choice block and
 // registered by anchor squares and cross marks. Page 1: question 30 cut into an answer area and a
