@@ -1,5 +1,9 @@
 #include "batch/aix_log_helper.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include <boost/filesystem.hpp>
@@ -27,10 +31,22 @@ bool make_folder(const std::string& folder) {
     return fs::exists(folder);
 }
 
-std::string free_log_file(const std::string& folder, const std::string& batch) {
+// Creates the first free name of "<batch>.log", "<batch>_1.log", ... and returns it. The name is
+// taken by an exclusive create, so two batches of one name starting at once in two processes get
+// two files; a test for existence followed by an open would let both write into one. A file that
+// cannot be created for another reason keeps its name: the sink then fails to open it and the
+// batch goes on with the console alone.
+std::string create_log_file(const std::string& folder, const std::string& batch) {
     std::string f = join_path(folder, batch) + ".log";
-    for (int k = 1; fs::exists(f); ++k) f = join_path(folder, batch) + "_" + std::to_string(k) + ".log";
-    return f;
+    for (int k = 1;; ++k) {
+        const int fd = ::open(f.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return f;
+        }
+        if (errno != EEXIST) return f;
+        f = join_path(folder, batch) + "_" + std::to_string(k) + ".log";
+    }
 }
 
 }  // namespace
@@ -46,7 +62,7 @@ AixLogHelper::AixLogHelper(const char* batch, LOG_LEAVE /*level*/, bool /*flag*/
     if (!make_folder(p)) throw_folder_failed(p);
     logDir = p;
 
-    logFile = free_log_file(logDir, batchName);
+    logFile = create_log_file(logDir, batchName);
     std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks{quarn::make_console_sink()};
     try {
         sinks.push_back(quarn::make_file_sink(logFile));

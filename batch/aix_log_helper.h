@@ -8,9 +8,10 @@
 
 class AixLogHelper {
 public:
-    // Makes "log_dll/YYYYMMDD" beside the host program, picks "<batch>.log", "<batch>_1.log", ...
-    // (the first name not taken), installs a console sink and a file sink on that file (replacing
-    // the logger's sinks) and writes the batch banner. level and flag have no effect.
+    // Makes "log_dll/YYYYMMDD" beside the host program, creates "<batch>.log", "<batch>_1.log", ...
+    // (the first name not taken, created exclusively so that concurrent batches of one name get a
+    // file each), installs a console sink and a file sink on that file (replacing the logger's
+    // sinks) and writes the batch banner. level and flag have no effect.
     // Throws a char* text when a log folder cannot be made; the file-system library's own
     // exception passes through when making a folder fails with one.
     AixLogHelper(const char* batch, LOG_LEAVE level, bool flag);

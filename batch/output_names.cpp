@@ -19,7 +19,7 @@ bool all_safe(const std::vector<Item>& items) {
 }  // namespace
 
 int check_output_names(const char* batch, const std::vector<preinfo::PaperTemplateInfo>& templates) {
-    if (batch && !is_safe_path_name(batch)) return kUnsafeBatchName;
+    if (batch && (!is_safe_path_name(batch) || std::string(batch) == ".")) return kUnsafeBatchName;
     for (const preinfo::PaperTemplateInfo& tp : templates)
         if (!all_safe(tp.vecBoxInfo) || !all_safe(tp.vecQuestionCompletion) || !all_safe(tp.vecSubjectiveChooseField))
             return kUnsafeItemName;

@@ -14,12 +14,17 @@ namespace quarn {
 constexpr int kUnsafeBatchName = 2;
 // Code of an answer-area name that would leave the paper folder (the code of a bad template item).
 constexpr int kUnsafeItemName = 20;
+// An output folder that cannot be made: the code of a processing entry whose batch folder cannot
+// be made, and the status of a paper whose own folder cannot be made. Without its folder nothing
+// of the batch or paper can be written, which must not come back as success.
+constexpr int kOutputFolderUnmakeable = 7;
 
 // False when the name holds "/", "\\" or "..".
 bool is_safe_path_name(const std::string& name);
 
-// 0, kUnsafeBatchName or kUnsafeItemName: the batch name first, then every subjective item name of
-// every template page.
+// 0, kUnsafeBatchName or kUnsafeItemName: the batch name first (also refused when it is ".", which
+// would put the papers straight into the date folder), then every subjective item name of every
+// template page.
 int check_output_names(const char* batch, const std::vector<preinfo::PaperTemplateInfo>& templates);
 
 }  // namespace quarn

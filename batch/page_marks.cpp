@@ -11,7 +11,6 @@ constexpr int kScoreModeDefault = 2;
 constexpr int kScoreTypeListed = 3;
 constexpr int kScoreTypeTensUnits = 2;
 
-
 }  // namespace
 
 int CPaperParse::start_score_tasks(cv::Mat& img, int pageIndex, const std::vector<preinfo::BoxInfo>& boxes,
@@ -41,8 +40,10 @@ int CPaperParse::start_score_tasks(cv::Mat& img, int pageIndex, const std::vecto
 
 int CPaperParse::infer_score_task(cv::Mat& img, cv::Rect box, unsigned net, int cells, int mode, int batch,
                                   std::vector<int>& values) {
-    // A score box reaching past the page edge is read on its part inside the page.
-    scoreInfer.infer_score_box(img, quarn::clip_rect(box, img), net, cells, mode, batch, values);
+    // The box goes to the reader as the template gives it. Clipped to the page, its part inside
+    // would be split into the template's cell count and a mark reported in the wrong cell; the
+    // reader fails such a box instead (-1) and leaves every cell unmarked.
+    scoreInfer.infer_score_box(img, box, net, cells, mode, batch, values);
     return 0;
 }
 
@@ -97,10 +98,12 @@ int CPaperParse::parse_absence(const cv::Mat& gray, const std::vector<preinfo::A
 
 template <class Question>
 int CPaperParse::parse_choices(const cv::Mat& gray, const std::vector<Question>& questions,
-                               std::vector<result::ChoiceResult>& out) {
+                               std::vector<result::ChoiceResult>& out, const cv::Mat& printed) {
     if (questions.empty()) return 0;
     ChoiceNeedInfo needInfo;
     needInfo.imgGray = gray;
+    // Print in a bubble (a bold option letter) is the bubble's blank reference, not a mark.
+    needInfo.imgTemplate = printed;
     for (const Question& q : questions) {
         needInfo.vecQuestionRects.push_back(quarn::to_rect(q.box));
         std::vector<cv::Rect> options;
@@ -144,6 +147,6 @@ int CPaperParse::parse_choices(const cv::Mat& gray, const std::vector<Question>&
 }
 
 template int CPaperParse::parse_choices(const cv::Mat&, const std::vector<preinfo::QuestionChoice>&,
-                                        std::vector<result::ChoiceResult>&);
+                                        std::vector<result::ChoiceResult>&, const cv::Mat&);
 template int CPaperParse::parse_choices(const cv::Mat&, const std::vector<preinfo::_QuestionChoice>&,
-                                        std::vector<result::ChoiceResult>&);
+                                        std::vector<result::ChoiceResult>&, const cv::Mat&);

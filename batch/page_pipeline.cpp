@@ -163,8 +163,9 @@ int CPaperParse::parse_single_paper(int index, result::SinglePaperInfo* page, st
     parse_fill_number(gray, tp.vecFillStuNumber, page->strStuNumber);
     parse_fill_number_items(gray, tp.vec_FillStuNumber, page->strStuNumber);
     parse_absence(gray, tp.vecAbsenceMark, page->nAbsent);
-    parse_choices(gray, tp.vecQuestionChoice, page->vecChoiceRes);
-    parse_choices(gray, tp.vec_QuestionChoice, page->vecChoiceRes);
+    const cv::Mat& printed = vecTemplateGrays[static_cast<size_t>(res.templateIndex)];
+    parse_choices(gray, tp.vecQuestionChoice, page->vecChoiceRes, printed);
+    parse_choices(gray, tp.vec_QuestionChoice, page->vecChoiceRes, printed);
     parse_choose_marks(gray, page->strPaperPath, tp, splite, merge, res.templateIndex);
 
     for (auto& f : vecScoreRes) f.get();

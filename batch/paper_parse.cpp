@@ -1,9 +1,15 @@
 #include "batch/paper_parse.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include <boost/filesystem.hpp>
 #include <opencv2/core/utility.hpp>
 
 #include "batch/batch_timing.h"
+#include "batch/output_names.h"
+#include "batch/template_grays.h"
 #include "common/logger.h"
 
 namespace fs = boost::filesystem;
@@ -23,18 +29,58 @@ bool file_exists(const std::string& path) {
     return !path.empty() && fs::exists(path, ec);
 }
 
+// The paper folder with its parents; false (logged) when there is none or it cannot be made.
+bool make_paper_folder(const std::string& folder) {
+    if (folder.empty()) return false;
+    boost::system::error_code ec;
+    if (!fs::exists(folder, ec)) fs::create_directories(folder, ec);
+    if (fs::is_directory(folder, ec)) return true;
+    QLOG(Fatal) << folder << " boost::filesystem::create_directories faild! " << ec.message();
+    return false;
+}
+
+bool same_bytes(const fs::path& a, const fs::path& b) {
+    boost::system::error_code ecA, ecB;
+    if (fs::equivalent(a, b, ecA)) return true;
+    const uintmax_t sizeA = fs::file_size(a, ecA);
+    const uintmax_t sizeB = fs::file_size(b, ecB);
+    if (ecA || ecB || sizeA != sizeB) return false;
+    std::ifstream fa(a.string(), std::ios::binary), fb(b.string(), std::ios::binary);
+    return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
+}
+
+// Copies a scan into the error folder under its file name, or, while that name holds another
+// file (a scan of the same name from another folder or an earlier batch of the same name), under
+// the name with "_1", "_2", ... before the extension. A target that holds the same bytes already
+// is this scan's copy and is kept. The copy is made only where no file exists, so a copy made at
+// the same moment by another process is never overwritten. Returns the copy's path.
+fs::path copy_to_error(const std::string& scan, const fs::path& errorDir) {
+    const fs::path name = fs::path(scan).filename();
+    fs::path target = errorDir / name;
+    for (int k = 1;; ++k) {
+        boost::system::error_code ec;
+        fs::copy_file(scan, target, fs::copy_options::none, ec);
+        if (!ec) return target;
+        if (ec != boost::system::errc::file_exists) throw fs::filesystem_error("copy_file", scan, target, ec);
+        if (same_bytes(scan, target)) return target;
+        target = errorDir / (name.stem().string() + "_" + std::to_string(k) + name.extension().string());
+    }
+}
+
 }  // namespace
 
 CPaperParse::CPaperParse(const std::vector<preinfo::PaperTemplateInfo>& templates, preinfo::SubjChiInfo& subj,
                          std::string outDir, std::string modelDir, size_t imageCount, bool draw,
-                         PaperCallback callback, void* user)
+                         PaperCallback callback, void* user, int32_t cardType)
     : pTemplates(&templates),
       pSubjChi(&subj),
       pfnCallback(callback),
       pUser(user),
       bDraw(draw),
       strOutDir(std::move(outDir)),
-      scoreInfer(static_cast<int>(templates.size()), modelDir) {
+      scoreInfer(static_cast<int>(templates.size()), modelDir),
+      vecTemplateGrays(load_template_grays(templates, cardType)) {
     QLOG(Debug) << "CPaperParse::CPaperParse" << " get in!";
     tpNumber = static_cast<int32_t>(templates.size());
     vecTotalImages.resize(imageCount);
@@ -83,8 +129,7 @@ void CPaperParse::copy_scans_to_error(result::SinglePaperInfo& paper,
                 QLOG(Trace) << scan << " not copied to error: file not exists!";
                 continue;
             }
-            const fs::path target = errorDir / fs::path(scan).filename();
-            if (!fs::exists(target)) fs::copy_file(scan, target);
+            const fs::path target = copy_to_error(scan, errorDir);
             if (k < paper.vecUrlAPath.size()) paper.vecUrlAPath[k] = target.string();
         }
     }
@@ -96,6 +141,7 @@ int CPaperParse::parse_papers(std::vector<int> indexes, int paperNo, bool last, 
     std::vector<result::SinglePaperInfo> pages(indexes.size());
     // Without a batch folder there is nowhere to write; an empty folder keeps every file out.
     const std::string paperDir = strOutDir.empty() ? std::string() : free_paper_folder(strOutDir, paperNo);
+    const bool paperDirMade = make_paper_folder(paperDir);
 
     QLOG(Info) << "start thread process";
     for (size_t i = 0; i < indexes.size(); ++i) {
@@ -104,7 +150,6 @@ int CPaperParse::parse_papers(std::vector<int> indexes, int paperNo, bool last, 
         page.bLast = last;
         page.nPageCount = static_cast<int32_t>(indexes.size());
         page.strPaperPath = paperDir;
-        if (!paperDir.empty() && !fs::exists(paperDir)) fs::create_directories(paperDir);
         parse_single_paper(indexes[i], &page, &splite, &merge);
     }
     share_choose_marks(&splite, &merge);
@@ -119,6 +164,8 @@ int CPaperParse::parse_papers(std::vector<int> indexes, int paperNo, bool last, 
 
     std::vector<bool> taken;
     paper.nStatus = paper_status(indexes, taken);
+    // Its pages registered, but nothing of the paper could be written.
+    if (paper.nStatus == 0 && !paperDirMade) paper.nStatus = quarn::kOutputFolderUnmakeable;
     if (std::find(taken.begin(), taken.end(), false) != taken.end()) copy_scans_to_error(paper, pages);
 
     if (paper.nStatus == 0) {

@@ -17,11 +17,11 @@
 
 class CPaperParse {
 public:
-    // Loads the score reader from modelDir (its failures leave the constructor) and sizes the
-    // per-image lists to imageCount.
+    // Loads the score reader from modelDir (its failures leave the constructor) and, unless the
+    // card type reads none, the template page images; sizes the per-image lists to imageCount.
     CPaperParse(const std::vector<preinfo::PaperTemplateInfo>& templates, preinfo::SubjChiInfo& subj,
                 std::string outDir, std::string modelDir, size_t imageCount, bool draw, PaperCallback callback,
-                void* user);
+                void* user, int32_t cardType = CARD_NONE);
     ~CPaperParse();
     CPaperParse(const CPaperParse&) = delete;
     CPaperParse& operator=(const CPaperParse&) = delete;
@@ -55,21 +55,34 @@ public:
     int parse_fill_number_items(const cv::Mat& gray, const std::vector<preinfo::_FillStuNumber>& fields,
                                 std::string& number);
     int parse_absence(const cv::Mat& gray, const std::vector<preinfo::AbsenceMark>& marks, int32_t& absent);
+    // printed: the page's template image in gray (load_template_grays), or empty.
     template <class Question>
     int parse_choices(const cv::Mat& gray, const std::vector<Question>& questions,
-                      std::vector<result::ChoiceResult>& out);
+                      std::vector<result::ChoiceResult>& out, const cv::Mat& printed = cv::Mat());
 
-    // Optional-question groups, multi-part answers and result drawing.
+    // Optional-question groups, multi-part answers and result drawing. The group and part lists
+    // are built once at construction; every paper works on its own copies of them.
     void init_combin_info();
     void init_splite_tt();
     void init_merge_tt();
+    // Reads the chosen-question bubbles of template page pageIndex into the paper's lists.
+    // Always 0.
     int parse_choose_marks(const cv::Mat& gray, const std::string& folder, const preinfo::PaperTemplateInfo& page,
                            std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge, int pageIndex);
+    // Gives the later columns of strided questions the readings of their first column. Always 0.
     int share_choose_marks(std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge);
     void collect_url_path(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages);
-    int draw_paper_result(result::SinglePaperInfo& page, std::vector<SpliteTT>* splite, std::vector<MergeTT>* merge);
+    // Draws one page of a paper into the batch's "analysis" folder (under the scan's file name).
+    // Always 0; a picture that cannot be written is logged and left out.
+    int draw_paper_result(const result::SinglePaperInfo& page, const std::vector<SpliteTT>* splite,
+                          const std::vector<MergeTT>* merge);
+    // For a paper of status 0: one choice per group into the paper record; unchosen split members'
+    // areas leave the page records (their files deleted), merge groups' areas are renamed after
+    // the chosen questions.
     void set_subj_chi_res(result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
                           std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge);
+    // For a paper of status 0: the stacks of the cut questions, then the pages' other areas, into
+    // the paper record; the pages' lists are emptied.
     void combin_subjective(result::SinglePaperInfo& paper, std::vector<result::SinglePaperInfo>& pages,
                            std::vector<CombinInfo> combin);
 
@@ -87,6 +100,8 @@ public:
     std::vector<CombinInfo> vecCombinInfo;
     std::vector<SpliteTT> vecSpliteTT;
     std::vector<MergeTT> vecMergeTT;
+    // By template page; read-only after construction.
+    const std::vector<cv::Mat> vecTemplateGrays;
 
 private:
     // Walks the pages' registration results; also reports which template pages got an image.

@@ -1,13 +1,13 @@
 // api_processing_images: the batch entry. Reads and identifies every scan in list order and hands
 // each complete paper to the paper driver, which calls the host back.
 #include <opencv2/core/utility.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "batch/aix_log_helper.h"
 #include "batch/batch_config.h"
 #include "batch/output_names.h"
 #include "batch/paper_parse.h"
+#include "batch/scan_reader.h"
 #include "batch/batch_timing.h"
 #include "common/logger.h"
 #include "quarncore.h"
@@ -22,16 +22,6 @@ double stage_ms(cv::TickMeter& t) {
     const double ms = t.getTimeMilli();
     t.reset();
     return ms;
-}
-
-// An unreadable file gives an empty image; so does one the image library refuses to decode
-// (a size past its limit), which it reports by exception.
-cv::Mat read_scan(const std::string& path, bool colour) {
-    try {
-        return cv::imread(path, colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE);
-    } catch (const cv::Exception&) {
-        return cv::Mat();
-    }
 }
 
 bool has_duplicate(const std::vector<int>& pages) {
@@ -55,12 +45,16 @@ int api_processing_images(const char* batch, const char* save_path,
     QLOG(Debug) << "api_processing_images" << " get in!";
     const int64_t callStart = cv::getTickCount();
 
-    const int code = tvk::check_input(batch, save_path, templates, images);
+    int code = tvk::check_input(batch, save_path, templates, images);
     if (code == 0) {
         QLOG(Info) << "save path: " << save_path;
         BatchConfig bc(save_path, templates, flag, type, user, &aixLog);
         bc.prepare_dir_for_processing();
-        CPaperParse parsePapers(templates, subj, bc.outputDir, bc.modelDir, images.size(), bc.draw, callback, user);
+        // Without its batch folder the batch could write nothing, and every paper would come back
+        // with status 0 and no files: the call ends before any scan is read.
+        if (bc.outputDir.empty()) code = quarn::kOutputFolderUnmakeable;
+        CPaperParse parsePapers(templates, subj, bc.outputDir, bc.modelDir, images.size(), bc.draw, callback, user,
+                                type);
 
         const size_t n = templates.size();
         const bool colour = card_has(type, CARD_COLOUR);
@@ -72,13 +66,13 @@ int api_processing_images(const char* batch, const char* save_path,
         std::vector<bool> vecTryFlag(images.size(), false);
         bool duplicate = false;
 
-        for (size_t i = 0; i < images.size(); ++i) {
+        for (size_t i = 0; code == 0 && i < images.size(); ++i) {
             if (i + 1 == images.size()) lastPaper = true;
             QLOG(Info) << "****************** this is splite line *******************";
             QLOG(Info) << images[i] << " start process ";
             if (paperTimer < 0) paperTimer = static_cast<double>(cv::getTickCount());
 
-            cv::Mat imgSrc = read_scan(images[i], colour);
+            cv::Mat imgSrc = quarn::read_scan(images[i], colour);
             if (imgSrc.empty()) QLOG(Trace) << images[i] << " imread empty!";
             parsePapers.vecTotalImages[i] = imgSrc;
             parsePapers.vecImagePaths[i] = images[i];

@@ -30,7 +30,8 @@ QUARN_API const char* api_get_version();
 //        question numbers, which ends the reading (that page and later ones are not appended)
 //    -1  card type other than 5, 6, 9, 10; card type 6 or 10 with a path without a folder part;
 //        an optional question without question numbers
-//  -100  the file cannot be opened or read, or is not JSON with an object at its root
+//  -100  the file cannot be opened or read, or is not JSON with an object at its root (a UTF-8
+//        byte-order mark in front of the document is skipped)
 //  -101  an element of "pages" is not an object
 //  -102  a page without an integer "pageNo"
 //  -103  a page without an "imge" object
@@ -39,7 +40,8 @@ QUARN_API const char* api_get_version();
 //  -106  a question "type" missing or neither an integer nor a text
 //  -107  a piece of a question's "id" not all digits or beyond the int32 range
 //  -108  a "scorebox" without an integer or text "type", with a "maxscore" or "Score" text that
-//        does not convert, or with a "limit" above 1000 for whole scores or tens and units
+//        does not convert (a "maxscore" of NaN or infinity included), or with a "limit" above
+//        1000 for whole scores or tens and units
 //  -200  "isAllSubjectCard" is 1 and typeMap is empty
 // A code ends the reading at once: what was appended before stays, the page being read is not
 // appended. Nothing throws out of the call.
@@ -55,10 +57,13 @@ using PaperCallback = int (*)(result::SinglePaperInfo&, void*);
 // Processes a batch: every run of templates.size() consecutive images is one paper, its pages in
 // any order and orientation. Calls back once per paper, in order, on the calling thread.
 // Returns 0, or without a callback and without output folders: 2 empty batch name (or one holding
-// "/", "\\" or "..", refused before anything is written), 3 empty save path, 4 no template
-// pages, 5 no images, 6 image count not a multiple of the page count, 20 a template box outside
-// its page or with a bad identifier (or an answer-area name holding "/", "\\" or "..", refused
-// before anything is written). level and flag have no effect. Throws a char* text when the log
+// "/", "\\" or "..", or the name ".", refused before anything is written), 3 empty save path,
+// 4 no template pages, 5 no images, 6 image count not a multiple of the page count, 20 a template
+// box outside its page or with a bad identifier (or an answer-area name holding "/", "\\" or
+// "..", refused before anything is written); or without a callback and before any scan is read:
+// 7 the batch folder save_path/YYYYMMDD/batch (with its "error" folder, and "analysis" when
+// drawing) cannot be made, for example under a regular file. A paper whose own folder cannot be
+// made comes back with status 7. level and flag have no effect. Throws a char* text when the log
 // folder or the model folder is missing or a template image cannot be read.
 QUARN_API int api_processing_images(const char* batch, const char* save_path,
                                     const std::vector<preinfo::PaperTemplateInfo>& templates,

@@ -3,16 +3,19 @@
 // size and write of every page alone). Prints pages per second, the set-up cost of a call, peak
 // memory and the ratio of the two rates. Three batches: the standard sheet (anchor points, anchor
 // areas and crosses) in gray and in colour, and a gray sheet registered by its anchor points only.
+// With --drawing, only the anchor-point batch, with result drawing off and then on.
 //
-//   bench_batch [--papers N] [--gray-only] [--colour-only]
+//   bench_batch [--papers N] [--gray-only] [--colour-only] [--drawing]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -177,11 +180,86 @@ void run(const char* name, bool colour, bool anchorPointsOnly, int papers, const
     std::printf("peak memory so far: %ld MB\n\n", peak_rss_mb());
 }
 
+// "lib_config.ini" beside this program with "draw" set as asked, for the life of the object;
+// what the file held before is put back afterwards.
+class DrawConfig {
+public:
+    explicit DrawConfig(bool draw) : path_(program_dir() / "lib_config.ini") {
+        had_ = fs::exists(path_);
+        if (had_) {
+            std::ifstream in(path_.string(), std::ios::binary);
+            saved_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        std::ofstream(path_.string()) << "[DrawOut]\ndraw = " << (draw ? 1 : 0) << "\n";
+    }
+    ~DrawConfig() {
+        if (had_) {
+            std::ofstream(path_.string(), std::ios::binary) << saved_;
+        } else {
+            boost::system::error_code ec;
+            fs::remove(path_, ec);
+        }
+    }
+    DrawConfig(const DrawConfig&) = delete;
+    DrawConfig& operator=(const DrawConfig&) = delete;
+
+    static fs::path program_dir() {
+        char exe[PATH_MAX] = {};
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        return n > 0 ? fs::path(std::string(exe, static_cast<size_t>(n))).parent_path() : fs::current_path();
+    }
+
+private:
+    fs::path path_;
+    bool had_ = false;
+    std::string saved_;
+};
+
+// Milliseconds of the papers' drawing step as the batch log states them.
+double logged_drawing_ms(const std::string& batch) {
+    const fs::path logs = DrawConfig::program_dir() / "log_dll";
+    double total = 0;
+    boost::system::error_code ec;
+    for (fs::recursive_directory_iterator it(logs, ec), end; it != end; it.increment(ec)) {
+        if (it->path().filename() != batch + ".log") continue;
+        std::ifstream in(it->path().string());
+        const std::string key = "draw_paper_result time const : ";
+        for (std::string line; std::getline(in, line);) {
+            const size_t at = line.find(key);
+            if (at != std::string::npos) total += std::atof(line.c_str() + at + key.size());
+        }
+    }
+    return total;
+}
+
+// The anchor-point batch with drawing off, then on: the drawing's cost per page.
+void run_drawing(int papers, const fs::path& root) {
+    std::printf("== drawing: %d two-page papers of the anchor-point sheet, card type 10\n", papers);
+    Batch b = make_batch(root / "drawing", false, true, papers);
+    double seconds[2] = {0, 0};
+    std::string names[2];
+    for (int draw = 0; draw < 2; ++draw) {
+        names[draw] = "bench-draw-" + std::string(draw ? "on-" : "off-") + fs::unique_path("%%%%%%").string();
+        DrawConfig config(draw != 0);
+        std::map<int, int> statuses;
+        QuietStdout quiet;
+        const Clock::time_point t0 = Clock::now();
+        api_processing_images(names[draw].c_str(), (root / "drawing" / "out").c_str(), b.pages, b.subj, b.scans, LOG_INFO,
+                              false, static_cast<CARD_TYPE>(b.cardType), &count_paper, &statuses);
+        seconds[draw] = seconds_since(t0);
+    }
+    const double pages = static_cast<double>(b.scans.size());
+    std::printf("drawing off: %.1f s, %.2f pages/s\n", seconds[0], pages / seconds[0]);
+    std::printf("drawing on:  %.1f s, %.2f pages/s\n", seconds[1], pages / seconds[1]);
+    std::printf("difference per page: %.1f ms; drawing step per page as logged: %.1f ms\n\n",
+                (seconds[1] - seconds[0]) * 1000 / pages, logged_drawing_ms(names[1]) / pages);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int papers = kDefaultPapers;
-    bool gray = true, colour = true;
+    bool gray = true, colour = true, drawing = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--papers" && i + 1 < argc) {
@@ -190,12 +268,18 @@ int main(int argc, char** argv) {
             colour = false;
         } else if (a == "--colour-only") {
             gray = false;
+        } else if (a == "--drawing") {
+            drawing = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--papers N] [--gray-only] [--colour-only]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--papers N] [--gray-only] [--colour-only] [--drawing]\n", argv[0]);
             return 2;
         }
     }
     const fs::path root = fs::temp_directory_path() / fs::unique_path("quarn-bench-%%%%-%%%%");
+    if (drawing) {
+        run_drawing(papers, root);
+        gray = colour = false;
+    }
     if (gray) run("gray", false, false, papers, root);
     if (colour) run("colour", true, false, papers, root);
     if (gray) run("gray-anchor-points", false, true, papers, root);

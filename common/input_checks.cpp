@@ -48,6 +48,16 @@ bool bubbles_fit(const std::vector<preinfo::TtItem>& bubbles, const preinfo::Pap
     return true;
 }
 
+// Score boxes carry no identifier. Only a valid box is read; an item without one keeps the
+// default box, which must not refuse the template.
+template <typename Item>
+bool score_boxes_fit(const std::vector<Item>& items, const preinfo::PaperTemplateInfo& page) {
+    for (const Item& item : items) {
+        if (item.scoreBox.valid && !box_fits(item.scoreBox.box, page.width, page.height)) return false;
+    }
+    return true;
+}
+
 template <typename Question>
 bool options_fit(const std::vector<Question>& questions, const preinfo::PaperTemplateInfo& page) {
     for (const Question& question : questions) {
@@ -70,7 +80,8 @@ bool page_fits(const preinfo::PaperTemplateInfo& page) {
            items_fit(page.vecLocationArea, page) && items_fit(page.vecCodeInfo, page) &&
            items_fit(page.vecQuestionCompletion, page) && items_fit(page.vecSubjectiveChooseField, page) &&
            options_fit(page.vec_QuestionChoice, page) && options_fit(page.vec_SubjectiveChooseTt, page) &&
-           fields_fit(page.vec_FillStuNumber, page);
+           fields_fit(page.vec_FillStuNumber, page) && score_boxes_fit(page.vecBoxInfo, page) &&
+           score_boxes_fit(page.vecQuestionCompletion, page) && score_boxes_fit(page.vecSubjectiveChooseField, page);
 }
 
 size_t anchor_count(const analysis::LocationResult& anchors) {

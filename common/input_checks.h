@@ -51,8 +51,8 @@ int check_input_eapi_hand(const char* batch, const char* savePath,
 // 20 for the first box, page by page, that has a negative centre, no area, reaches past the
 // page's right or bottom edge, or (items that carry one) a non-positive identifier; else 0.
 // Tested: answer areas, anchor points, anchor areas, code boxes, fill-in areas, optional-question
-// areas, and the bubbles of choice questions, of chosen-question marks and of student-number
-// fields.
+// areas, the bubbles of choice questions, of chosen-question marks and of student-number fields,
+// and the valid score boxes of the three subjective lists (they carry no identifier).
 int check_template_boxes(const std::vector<preinfo::PaperTemplateInfo>& templates);
 
 }  // namespace tvk

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -96,36 +95,36 @@ private:
     int fd_;
 };
 
-// The log file the call wrote: the newest "<batch>*.log" in log_dll/YYYYMMDD beside this program.
-std::string find_log_file(const std::string& batch) {
+// The log file the call wrote. The library keeps its batch's log file open after the call (its
+// file sink stays installed until the next batch), so the file is the one this process holds open
+// under log_dll beside this program. Looking for the newest file of the batch's name instead
+// names another process's file when two batches of one name run at once.
+std::string open_log_file() {
     char exe[4096] = {0};
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return {};
-    const std::time_t now = std::time(nullptr);
-    char date[16];
-    std::strftime(date, sizeof date, "%Y%m%d", std::localtime(&now));
-    const fs::path folder = fs::path(std::string(exe, static_cast<size_t>(n))).parent_path() / "log_dll" / date;
+    const std::string logRoot = fs::path(std::string(exe, static_cast<size_t>(n))).parent_path().string() + "/log_dll/";
     boost::system::error_code ec;
-    std::string best;
-    std::time_t bestTime = 0;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, batch.size(), batch) != 0 || it->path().extension() != ".log") continue;
-        const std::time_t t = fs::last_write_time(it->path(), ec);
-        if (best.empty() || t >= bestTime) {
-            best = it->path().string();
-            bestTime = t;
-        }
+    for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        char target[4096] = {0};
+        const ssize_t len = ::readlink(it->path().c_str(), target, sizeof target - 1);
+        if (len <= 0) continue;
+        const fs::path file(std::string(target, static_cast<size_t>(len)));
+        if (file.string().compare(0, logRoot.size(), logRoot) == 0 && file.extension() == ".log") return file.string();
     }
-    return best;
+    return {};
 }
 
 }  // namespace
 
-std::vector<std::string> collect_scans(const std::vector<std::string>& inputs) {
+std::vector<std::string> collect_scans(const std::vector<std::string>& inputs, std::vector<std::string>& missing) {
     std::vector<std::string> scans;
     for (const std::string& input : inputs) {
         boost::system::error_code ec;
+        if (!fs::exists(input, ec)) {
+            missing.push_back(input);
+            continue;
+        }
         if (!fs::is_directory(input, ec)) {
             scans.push_back(input);
             continue;
@@ -142,11 +141,12 @@ std::vector<std::string> collect_scans(const std::vector<std::string>& inputs) {
 const char* processing_code_text(int code) {
     switch (code) {
         case 0: return "ok";
-        case 2: return "empty batch name, or one holding \"/\", \"\\\" or \"..\"";
+        case 2: return "empty batch name, or one holding \"/\", \"\\\" or \"..\", or the name \".\"";
         case 3: return "empty output folder";
         case 4: return "no template pages";
         case 5: return "no images";
         case 6: return "the number of images is not a multiple of the number of template pages";
+        case 7: return "the batch folder under the output folder cannot be made";
         case 20: return "a template box outside its page or with a bad identifier, or an answer-area name holding "
                         "\"/\", \"\\\" or \"..\"";
         default: return "unknown code";
@@ -176,7 +176,7 @@ int run_batch(const BatchRun& run, const std::vector<preinfo::PaperTemplateInfo>
         }
         out.flush();
     }
-    const std::string logFile = find_log_file(run.batchName);
+    const std::string logFile = open_log_file();
     if (!logFile.empty()) messages << "log: " << logFile << '\n';
     if (!failure.empty()) {
         messages << "api_processing_images failed after " << progress.papersDone << " paper(s): " << failure << '\n';

@@ -10,8 +10,9 @@
 namespace quarnhost {
 
 // The scans of the inputs in batch order: a folder gives its image files (.jpg, .jpeg, .png,
-// .tif, .tiff, .bmp) sorted by name; any other input is taken as a scan path as it stands.
-std::vector<std::string> collect_scans(const std::vector<std::string>& inputs);
+// .tif, .tiff, .bmp) sorted by name; any other input is taken as a scan path as it stands. An
+// input that does not exist (a mistyped folder or file) goes to `missing` instead.
+std::vector<std::string> collect_scans(const std::vector<std::string>& inputs, std::vector<std::string>& missing);
 
 struct BatchRun {
     std::string batchName;

@@ -88,11 +88,12 @@ std::string usage_text(const std::string& program) {
            "                    log_dll/YYYYMMDD/NAME.log beside this program (NAME_1.log, ... when taken)\n"
            "  --verbose         the library's log lines on standard error as well\n"
            "  IMAGE_OR_FOLDER   scan files, or folders whose .jpg/.jpeg/.png/.tif/.tiff/.bmp files are\n"
-           "                    taken in name order\n"
+           "                    taken in name order; each must exist\n"
            "  -h, --help        this text\n"
            "\n"
-           "Exit status: 0 done; 1 the template could not be read; 2 command-line error;\n"
-           "3 api_processing_images returned a code; 4 it failed with an exception.\n";
+           "Exit status: 0 done; 1 the template could not be read; 2 command-line error (also a scan\n"
+           "file or folder that is not there); 3 api_processing_images returned a code; 4 it failed\n"
+           "with an exception.\n";
 }
 
 }  // namespace quarnhost

@@ -46,7 +46,12 @@ int main(int argc, char** argv) {
     run.outDir = options.outDir;
     run.cardType = options.cardType;
     run.verbose = options.verbose;
-    const std::vector<std::string> scans = quarnhost::collect_scans(options.inputs);
+    std::vector<std::string> missing;
+    const std::vector<std::string> scans = quarnhost::collect_scans(options.inputs, missing);
+    if (!missing.empty()) {
+        for (const std::string& input : missing) std::cerr << argv[0] << ": " << input << ": no such file or folder\n";
+        return 2;
+    }
     std::cerr << scans.size() << " scan(s), " << pages.size() << " page(s) per paper\n";
     return quarnhost::run_batch(run, pages, subjChi, scans, std::cout, std::cerr);
 }

@@ -15,6 +15,10 @@ struct ChoiceNeedInfo {
     std::vector<bool> vecMulti;                         // true: the question takes several answers
     std::vector<int> vecQtNums;                         // question number of question i
     cv::Mat imgGray;                                    // 8-bit one-channel page, warped
+    // The template page image in the same frame (8-bit one-channel, the page's size), or empty.
+    // Given, every option's blank reference is at least the template's own dark count in that
+    // option: what is printed there (a bold letter) is not pencil.
+    cv::Mat imgTemplate;
 };
 
 // Output of the reader.
@@ -34,6 +38,8 @@ struct AnalyseResult {
         int nEdge;        // mid-grey pixels with a much darker pixel within two pixels
         float blankRef;   // area x the page's fill level, set by the decision
         cv::Rect rect;    // the option box
+        int nPrintDark = -1;  // dark pixels of the same region on the template image; -1 without one
+        float printRef = -1;  // nPrintDark as dark as the page shows print, set by the decision; -1 without
     };
 
     int nItems;                                 // records used in arrItems
@@ -78,6 +84,12 @@ public:
 
     // Classifies every question's options, writes the marks and draws the boxes into imgResult.
     void classify_and_draw(cv::Mat imgGray, AnalyseResult& result);
+
+    // The first state the classification gives one option, before the rules that weigh a
+    // question's options against each other: 0 blank, 1 uncertain, 2 filled. D is its dark count,
+    // A its area, R its blank reference, Dmin and Dmax the smallest and largest dark count of its
+    // question.
+    static int first_state(double D, double A, double R, double Dmin, double Dmax);
 
     // Prefix variances, suffix variances and split sums of values (length at least 2): entry j of
     // the third list is the variance of values[0..j] plus that of values[j+1..].

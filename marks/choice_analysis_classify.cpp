@@ -15,9 +15,15 @@ constexpr int kMaxOptions = 64;  // options classified per question
 
 enum State { BLANK = 0, UNCERTAIN = 1, FILLED = 2 };
 
+// An option is blank when its dark count stays below this many times its blank reference, or
+// this many pixels above it, whichever is more.
+constexpr double kBlankRatio = 1.3;
+constexpr double kBlankMargin = 35;
+
 // One option as the rules see it.
 struct Opt {
     double D, L, K, E, A, R, G, blur;
+    double P;  // the option's print as the page shows it; below 0 without a template
 };
 
 // The question's largest, second largest and smallest dark count.
@@ -45,31 +51,38 @@ DarkStats dark_stats(const Opt* o, int n) {
 // First state of one option. The thresholds were tuned on pencil marks of school answer sheets:
 // a mark clearly darker than the page's blank level is filled outright; a moderate one only when it
 // also stands well above the question's lightest option and close to its darkest.
-State cascade(const Opt& o, const DarkStats& s) {
-    const double D = o.D, A = o.A, R = o.R;
+State cascade(double D, double A, double R, double Dmin, double Dmax) {
     const double aMinusR = static_cast<float>(static_cast<float>(A) - static_cast<float>(R));
-    const double spread = s.Dmax - s.Dmin;
+    const double spread = Dmax - Dmin;
     if (D < 0.2 * A)
         return BLANK;
     if (D > 0.9 * A)
         return FILLED;
     if (D > std::min(R + 350, R + aMinusR * 0.35))
         return FILLED;
-    if (D > R + aMinusR * 0.28 && D - s.Dmin >= 0.18 * A && s.Dmax - D < 0.18 * A)
+    if (D > R + aMinusR * 0.28 && D - Dmin >= 0.18 * A && Dmax - D < 0.18 * A)
         return FILLED;
-    if (D < std::max(1.3 * R, R + 35))
+    if (D < std::max(kBlankRatio * R, R + kBlankMargin))
         return BLANK;
     if (D < std::max(1.2 * R, R + 35))
         return UNCERTAIN;
-    if (D > 0.3 * A && spread > 0.5 * A && D > s.Dmax - 0.2 * A)
+    if (D > 0.3 * A && spread > 0.5 * A && D > Dmax - 0.2 * A)
         return FILLED;
-    if (D > 0.3 * A && spread > 0.3 * A && D > s.Dmax - 0.28 * A)
+    if (D > 0.3 * A && spread > 0.3 * A && D > Dmax - 0.28 * A)
         return FILLED;
-    if (D > 0.3 * A && spread > 0.2 * A && D > s.Dmax - 0.23 * A)
+    if (D > 0.3 * A && spread > 0.2 * A && D > Dmax - 0.23 * A)
         return FILLED;
-    if (s.Dmax - D > 0.2 * A)
+    if (Dmax - D > 0.2 * A)
         return BLANK;
     return UNCERTAIN;
+}
+
+// An option whose blank reference is its print (a bold letter in the bubble) and that is not
+// darker than that print by the cascade's blank margin. The faint-only and darkest-core rules
+// compare an option with the question's others only, and a heavy letter beside lighter ones would
+// pass them: they must not fill such an option.
+bool print_only(const Opt& o) {
+    return o.P > 0 && o.P >= o.R && o.D < std::max(kBlankRatio * o.P, o.P + kBlankMargin);
 }
 
 int count_filled(const State* st, int n) {
@@ -102,7 +115,8 @@ void fill_faint_only(const Opt* o, State* st, int n, const DarkStats& s) {
     if (count_filled(st, n) != 0 || !(s.Dmax > 1.7 * s.Dmin && s.Dmax > s.Dmin + 100))
         return;
     for (int i = 0; i < n; ++i)
-        if (o[i].D > 0.35 * o[i].A && o[i].blur < 2.0 && o[i].D > 1.4 * s.D2 && o[i].D > 1.6 * s.Dmin)
+        if (o[i].D > 0.35 * o[i].A && o[i].blur < 2.0 && o[i].D > 1.4 * s.D2 && o[i].D > 1.6 * s.Dmin &&
+            !print_only(o[i]))
             st[i] = FILLED;
 }
 
@@ -192,11 +206,15 @@ void fill_darkest_core(const Opt* o, State* st, int n) {
     if (best < 0)
         return;
     const double others = (sum - v[best]) / std::max(1, n - 1);
-    if (v[best] > std::max(2 * others, 0.5))
+    if (v[best] > std::max(2 * others, 0.5) && !print_only(o[best]))
         st[best] = FILLED;
 }
 
 }  // namespace
+
+int ChoiceAnalysis::first_state(double D, double A, double R, double Dmin, double Dmax) {
+    return cascade(D, A, R, Dmin, Dmax);
+}
 
 std::vector<bool> ChoiceAnalysis::classify_question(const AnalyseResult& result, const std::vector<int>& ids,
                                                     bool multi) {
@@ -205,12 +223,12 @@ std::vector<bool> ChoiceAnalysis::classify_question(const AnalyseResult& result,
     State st[kMaxOptions] = {};
     for (int i = 0; i < n; ++i) {
         const AnalyseResult::itemResult& r = result.arrItems[ids[i]];
-        o[i] = Opt{double(r.nDark), double(r.nLight), double(r.nDarkest), double(r.nEdge),
-                   double(r.area),  double(r.blankRef), double(r.meanGray), r.mo_hu_du};
+        o[i] = Opt{double(r.nDark), double(r.nLight), double(r.nDarkest), double(r.nEdge), double(r.area),
+                   double(r.blankRef), double(r.meanGray), r.mo_hu_du, double(r.printRef)};
     }
     const DarkStats stats = dark_stats(o, n);
     for (int i = 0; i < n; ++i)
-        st[i] = cascade(o[i], stats);
+        st[i] = cascade(o[i].D, o[i].A, o[i].R, stats.Dmin, stats.Dmax);
 
     // Every option of a single-answer question dark: the student marked them all (a spoiled
     // answer the caller reports as such), so all stay marked and nothing is drawn.

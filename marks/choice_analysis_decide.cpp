@@ -34,6 +34,22 @@ constexpr double kFlatVariance = 9.9e-06;
 constexpr double kFlatStep = 0.049999;
 constexpr double kHighSplitFill = 0.79999;
 
+// Print measures darker on a scan than on the template image (blur, toner and the warp spread
+// its edges below the threshold; by about a third on the generated scans of bench_readers): by
+// the median ratio of scan to template dark counts over the options of the lower group, which
+// hold no pencil. 1 when no option of the lower group has print on the template.
+double print_scale(const std::vector<AnalyseResult::itemResult*>& items, double maxBlankFill) {
+    std::vector<double> ratios;
+    for (const AnalyseResult::itemResult* item : items)
+        if (item->nPrintDark > 0 && item->fill <= maxBlankFill)
+            ratios.push_back(static_cast<double>(item->nDark) / item->nPrintDark);
+    if (ratios.empty())
+        return 1.0;
+    const auto mid = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+    std::nth_element(ratios.begin(), mid, ratios.end());
+    return *mid;
+}
+
 }  // namespace
 
 double ChoiceAnalysis::segment_variance(const std::vector<double>& values, int n, bool front) {
@@ -108,8 +124,13 @@ int ChoiceAnalysis::decide_fill_level(AnalyseResult& result) {
         if (count > 0)
             level = sum / count;
     }
-    for (AnalyseResult::itemResult* item : items)
-        item->blankRef = static_cast<float>(item->area * level);
+    // The level is the page's; an option whose own print is darker than that (a bold letter in
+    // the bubble) takes its print as its blank reference, so that print alone never reads as a mark.
+    const double printScale = print_scale(items, F[dis]);
+    for (AnalyseResult::itemResult* item : items) {
+        item->printRef = item->nPrintDark < 0 ? -1.0f : static_cast<float>(item->nPrintDark * printScale);
+        item->blankRef = static_cast<float>(std::max<double>(item->area * level, item->printRef));
+    }
 
     if (F[dis] > kMaxBlankFill)
         return 1;

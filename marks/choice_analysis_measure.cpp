@@ -76,6 +76,21 @@ void add_paper_row(const cv::Mat& img, int row, int left, int right, int& sum, i
     }
 }
 
+// Pixels below thr in the region that measure_item reads for rect (the box with its right column
+// and bottom row, clipped): the template's share of nDark.
+int count_print_dark(const cv::Mat& img, const cv::Rect& rect, int thr) {
+    if (rect.width <= 0 || rect.height <= 0)
+        return 0;
+    const cv::Rect region = cv::Rect(rect.x, rect.y, rect.width + 1, rect.height + 1) & cv::Rect(0, 0, img.cols, img.rows);
+    int count = 0;
+    for (int r = region.y; r < region.y + region.height; ++r) {
+        const uchar* row = img.ptr<uchar>(r);
+        for (int c = region.x; c < region.x + region.width; ++c)
+            count += row[c] < thr;
+    }
+    return count;
+}
+
 void widen(cv::Rect& box, const cv::Rect& r, int& right, int& bottom) {
     box.x = std::min(box.x, r.x);
     box.y = std::min(box.y, r.y);
@@ -127,6 +142,8 @@ void ChoiceAnalysis::measure_all(const ChoiceNeedInfo& needInfo, int thr, Analys
                                    needInfo.vecMulti.size(), needInfo.vecQtNums.size()});
     cv::Rect box(INT_MAX, INT_MAX, 0, 0);
     int right = INT_MIN, bottom = INT_MIN;
+    const cv::Mat& tpl = needInfo.imgTemplate;
+    const bool withPrint = !tpl.empty() && tpl.type() == CV_8UC1 && tpl.size() == needInfo.imgGray.size();
     for (size_t i = 0; i < count; ++i) {
         widen(box, needInfo.vecQuestionRects[i], right, bottom);
         const int num = needInfo.vecQtNums[i];
@@ -142,6 +159,8 @@ void ChoiceAnalysis::measure_all(const ChoiceNeedInfo& needInfo, int thr, Analys
             continue;
         for (const cv::Rect& option : options) {
             measure_item(needInfo.imgGray, option, thr, result.arrItems[result.nItems]);
+            if (withPrint)
+                result.arrItems[result.nItems].nPrintDark = count_print_dark(tpl, option, thr);
             ids.push_back(result.nItems);
             ++result.nItems;
         }

@@ -46,4 +46,12 @@ void blur_for_features(const cv::Mat& src, cv::Mat& dst)
     cv::GaussianBlur(src, dst, cv::Size(kBlurKernel, kBlurKernel), 0);
 }
 
+void describe_blurred(const cv::Ptr<cv::Feature2D>& detector, const cv::Mat& image,
+                      std::vector<cv::KeyPoint>& keyPts, cv::Mat& descriptors)
+{
+    cv::Mat blurred;
+    blur_for_features(image, blurred);
+    detector->detectAndCompute(blurred, cv::noArray(), keyPts, descriptors);
+}
+
 }  // namespace quarn

@@ -3,6 +3,8 @@
 // not available); its parameters are made here once.
 #pragma once
 
+#include <vector>
+
 #include <opencv2/features2d.hpp>
 #include <opencv2/flann.hpp>
 
@@ -36,5 +38,9 @@ private:
 
 // Blurs an 8-bit grey image with the 5 x 5 Gaussian used before every feature detection.
 void blur_for_features(const cv::Mat& src, cv::Mat& dst);
+
+// Keypoints and descriptors of the whole image, blurred first, from one detector.
+void describe_blurred(const cv::Ptr<cv::Feature2D>& detector, const cv::Mat& image,
+                      std::vector<cv::KeyPoint>& keyPts, cv::Mat& descriptors);
 
 }  // namespace quarn

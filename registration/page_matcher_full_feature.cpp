@@ -49,16 +49,14 @@ int CPageMatcher::template_full_feature_mathch(const cv::Mat& img, unsigned int 
     cv::Mat imgResize;
     cv::resize(imgTp, imgTpResize, tpSize, 0, 0, cv::INTER_AREA);
     cv::resize(img, imgResize, scanSize, 0, 0, cv::INTER_AREA);
-    quarn::blur_for_features(imgTpResize, imgTpResize);
-    quarn::blur_for_features(imgResize, imgResize);
 
     const cv::Ptr<cv::Feature2D> pDetector = quarn::create_feature_detector();
     std::vector<cv::KeyPoint> vecKeyPtsTp;
     std::vector<cv::KeyPoint> vecKeyPts;
     cv::Mat descriptorTp;
     cv::Mat descriptor;
-    pDetector->detectAndCompute(imgTpResize, cv::noArray(), vecKeyPtsTp, descriptorTp);
-    pDetector->detectAndCompute(imgResize, cv::noArray(), vecKeyPts, descriptor);
+    quarn::describe_blurred(pDetector, imgTpResize, vecKeyPtsTp, descriptorTp);
+    quarn::describe_blurred(pDetector, imgResize, vecKeyPts, descriptor);
 
     std::vector<cv::DMatch> matches;
     if (descriptorTp.rows > 0 && descriptor.rows > 0) {

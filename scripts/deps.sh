@@ -2,17 +2,22 @@
 # Installs the Debian packages the build and the tests need. A no-op when all are present.
 #   deps.sh --training   also installs what retraining the score network needs
 #                        (tools/score_model/train_score_net.py); the build and the tests do not.
+#   deps.sh --fuzz       also installs clang with libFuzzer (scripts/fuzz-template.sh).
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
   libopencv-dev libeigen3-dev rapidjson-dev libboost-filesystem-dev libboost-date-time-dev
-  libinih-dev libspdlog-dev libzbar-dev libzxing-dev
+  libinih-dev libspdlog-dev libzbar-dev libzxing-dev libjpeg-dev
   libgtest-dev libbenchmark-dev
 )
-if [ "${1:-}" = "--training" ]; then
-  packages+=(python3-torch python3-numpy python3-pil)
-fi
+for option in "$@"; do
+  case "$option" in
+    --training) packages+=(python3-torch python3-numpy python3-pil) ;;
+    --fuzz) packages+=(clang libclang-rt-dev) ;;
+    *) echo "deps.sh: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

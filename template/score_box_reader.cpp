@@ -1,5 +1,6 @@
 #include "template/score_box_reader.h"
 
+#include <cmath>
 #include <string>
 
 #include "template/box_rule.h"
@@ -25,12 +26,14 @@ bool read_kind(const JsonValue& scorebox, int32_t& kind) {
     return type->IsString() && text_to_int(json_text(*type), kind);
 }
 
-// Full marks: a number text, a floating number or an integer; -1 when absent.
+// Full marks: a number text, a floating number or an integer; -1 when absent. The text
+// conversion reads "nan" and "inf" as numbers, which no score can be: they are refused like a
+// number out of range.
 bool read_max_score(const JsonValue& scorebox, double& maxscore) {
     maxscore = -1.0;
     const JsonValue* value = json_member(scorebox, "maxscore");
     if (value == nullptr) return true;
-    if (value->IsString()) return text_to_double(json_text(*value), maxscore);
+    if (value->IsString()) return text_to_double(json_text(*value), maxscore) && std::isfinite(maxscore);
     if (value->IsNumber()) maxscore = value->GetDouble();
     return true;
 }

@@ -17,7 +17,8 @@ constexpr int kTemplateTypeIntUnmapped = -104;   // all-subjective sheet: intege
 constexpr int kTemplateTypeTextUnmapped = -105;  // all-subjective sheet: text "type" not in the map
 constexpr int kTemplateTypeMissing = -106;       // question "type" missing or neither integer nor text
 constexpr int kTemplateBadIds = -107;            // a piece of "id" not all digits or beyond int32
-// "scorebox" without an integer or text "type", or with a number text that does not convert, or
+// "scorebox" without an integer or text "type", or with a number text that does not convert (or
+// a "maxscore" text of NaN or infinity), or
 // with a "limit" that asks for more cells than any score box holds.
 constexpr int kTemplateBadScoreBox = -108;
 constexpr int kTemplateNoTypeMap = -200;  // "isAllSubjectCard" is 1 and the type map is empty

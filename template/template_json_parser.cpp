@@ -15,10 +15,20 @@
 namespace {
 
 constexpr size_t kReadBufferSize = 64 * 1024;
+constexpr unsigned char kUtf8Bom[] = {0xEF, 0xBB, 0xBF};
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+// Editors on Windows save UTF-8 with a byte-order mark in front; it is no part of the document.
+void skip_utf8_bom(rapidjson::FileReadStream& stream) {
+    const char* head = stream.Peek4();  // null when fewer than four bytes are left
+    if (head == nullptr) return;
+    for (size_t k = 0; k < sizeof kUtf8Bom; ++k)
+        if (static_cast<unsigned char>(head[k]) != kUtf8Bom[k]) return;
+    for (size_t k = 0; k < sizeof kUtf8Bom; ++k) stream.Take();
+}
 
 // Parses the file into `doc`. The iterative parser keeps a deeply nested document from
 // exhausting the stack. False when the file cannot be opened or is not JSON with an object root.
@@ -27,6 +37,7 @@ bool load_document(const std::string& path, rapidjson::Document& doc) {
     if (!file) return false;
     std::unique_ptr<char[]> buffer(new char[kReadBufferSize]);
     rapidjson::FileReadStream stream(file.get(), buffer.get(), kReadBufferSize);
+    skip_utf8_bom(stream);
     doc.ParseStream<rapidjson::kParseIterativeFlag>(stream);
     return !doc.HasParseError() && doc.IsObject();
 }

@@ -1,8 +1,12 @@
 #include "batch_log.h"
 #include "batch/aix_log_helper.h"
 
+#include <atomic>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -15,13 +19,8 @@ namespace {
 
 using batchtest::read_all;
 
-// A batch name no earlier run of this program has used.
-std::string fresh_batch_name(const char* stem) {
-    return std::string(stem) + "-" + fs::unique_path("%%%%%%%%").string();
-}
-
 TEST(AixLogHelper, TakesTheFirstFreeFileNameOfTheDay) {
-    const std::string b = fresh_batch_name("names");
+    const std::string b = batchtest::unique_batch("names");
     std::string files[4];
     for (std::string& f : files) f = AixLogHelper(b.c_str(), LOG_INFO, true).logFile;
     const std::string d = AixLogHelper(b.c_str(), LOG_INFO, true).logDir;
@@ -31,12 +30,37 @@ TEST(AixLogHelper, TakesTheFirstFreeFileNameOfTheDay) {
     EXPECT_EQ(files[3], d + "/" + b + "_3.log");
 
     // A name that already ends in "_1" gets its own counter.
-    const std::string b1 = b + "_1";
+    const std::string b1 = batchtest::remember_batch(b + "_1");
     EXPECT_EQ(AixLogHelper(b1.c_str(), LOG_INFO, true).logFile, d + "/" + b1 + "_1.log");
 }
 
+// Batches of one name that start at the same moment (as two host processes may) get a file each.
+TEST(AixLogHelper, BatchesOfOneNameStartingAtOnceGetAFileEach) {
+    constexpr int kStarts = 6;
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string b = batchtest::unique_batch("race");
+        std::vector<std::string> files(kStarts);
+        std::atomic<int> waiting{kStarts};
+        std::vector<std::thread> starts;
+        for (int k = 0; k < kStarts; ++k) {
+            starts.emplace_back([&, k] {
+                // Every thread waits for the others, so that they all look for a name at once.
+                for (--waiting; waiting.load() > 0;) std::this_thread::yield();
+                files[static_cast<size_t>(k)] = AixLogHelper(b.c_str(), LOG_INFO, true).logFile;
+            });
+        }
+        for (std::thread& t : starts) t.join();
+        const std::set<std::string> distinct(files.begin(), files.end());
+        EXPECT_EQ(distinct.size(), files.size()) << "round " << round;
+        // In one process the starts replace each other's sinks, so the lines go to the file
+        // installed last; the files themselves are what two processes would each write.
+        for (const std::string& f : files) EXPECT_TRUE(fs::is_regular_file(f)) << f;
+    }
+}
+
 TEST(AixLogHelper, MakesTheDatedFolderBesideTheProgramAndWritesTheBanner) {
-    const std::string b = fresh_batch_name("banner");
+    const std::string b = batchtest::unique_batch("banner");
     std::string file;
     {
         AixLogHelper log(b.c_str(), LOG_TRACE, true);
@@ -66,7 +90,7 @@ TEST(AixLogHelper, MakesTheDatedFolderBesideTheProgramAndWritesTheBanner) {
 }
 
 TEST(AixLogHelper, ConsoleSinkWritesStandardOutput) {
-    const std::string b = fresh_batch_name("console");
+    const std::string b = batchtest::unique_batch("console");
     AixLogHelper log(b.c_str(), LOG_INFO, true);
     testing::internal::CaptureStdout();
     QLOG(Info) << "to the console";

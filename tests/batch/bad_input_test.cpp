@@ -12,6 +12,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "batch_log.h"
 #include "temp_folder.h"
 
 namespace fs = boost::filesystem;
@@ -85,7 +86,7 @@ TEST(BadInput, UnreadableScansAreUnregisteredPagesAndTheBatchGoesOn) {
         const std::string save = b.dir / "out";
         std::vector<result::SinglePaperInfo> papers;
         int code = -1;
-        ASSERT_NO_THROW(code = api_processing_images("bad", save.c_str(), b.templates, b.subj, b.scans, LOG_INFO,
+        ASSERT_NO_THROW(code = api_processing_images(batchtest::unique_batch("bad").c_str(), save.c_str(), b.templates, b.subj, b.scans, LOG_INFO,
                                                      false, type, &collect, &papers))
             << type;
         EXPECT_EQ(code, 0);
@@ -104,22 +105,50 @@ TEST(BadInput, UnreadableScansAreUnregisteredPagesAndTheBatchGoesOn) {
     }
 }
 
-TEST(BadInput, UnwritableSavePathWritesNothingAndStillCallsBack) {
+TEST(BadInput, UnmakeableBatchFolderIsACodeBeforeAnyScanIsRead) {
     BadBatch b;
     const std::string file = b.dir / "a-file";
     write_bytes(file, "x");
     const std::string save = file + "/out";
+    const std::string batch = batchtest::unique_batch("unwritable");
+    const std::string dateBefore = quarn::local_date_string();
     std::vector<result::SinglePaperInfo> papers;
-    EXPECT_EQ(api_processing_images("unwritable", save.c_str(), b.templates, b.subj, b.scans, LOG_INFO, false,
+    EXPECT_EQ(api_processing_images(batch.c_str(), save.c_str(), b.templates, b.subj, b.scans, LOG_INFO, false,
                                     CARD_RERUN_GRAY, &collect, &papers),
-              0);
-    ASSERT_EQ(papers.size(), b.scans.size());
-    for (const result::SinglePaperInfo& p : papers) {
-        EXPECT_TRUE(p.strPaperPath.empty());
-        for (const std::string& url : p.vecUrlAPath) EXPECT_TRUE(url.empty());
-    }
+              7);
+    EXPECT_TRUE(papers.empty());
     EXPECT_FALSE(fs::exists("/00001"));
     EXPECT_FALSE(fs::exists("/error"));
+    const std::string log = batchtest::read_all(batchtest::log_of(batch, dateBefore));
+    EXPECT_NE(log.find("] api_processing_images return 7\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(" start process "), std::string::npos) << log;
+}
+
+// Two failed papers whose scans have one file name (two scanner folders) each get their own copy
+// in "error", and each record points at its own.
+TEST(BadInput, FailedScansOfOneFileNameGetACopyEach) {
+    BadBatch b;
+    b.scans.clear();
+    for (const char* folder : {"left", "right"}) {
+        fs::create_directories(b.dir / folder);
+        cv::Mat blank(kH, kW, CV_8UC1, cv::Scalar(folder[0] == 'l' ? 250 : 200));
+        b.scans.push_back(b.dir / (std::string(folder) + "/scan.png"));
+        cv::imwrite(b.scans.back(), blank);
+    }
+    std::vector<result::SinglePaperInfo> papers;
+    ASSERT_EQ(api_processing_images(batchtest::unique_batch("same-name").c_str(), (b.dir / "out").c_str(), b.templates,
+                                    b.subj, b.scans, LOG_INFO, false, CARD_RERUN_GRAY, &collect, &papers),
+              0);
+    ASSERT_EQ(papers.size(), 2u);
+    const fs::path errorDir = fs::path(papers[0].strPaperPath).parent_path() / "error";
+    EXPECT_EQ(papers[0].vecUrlAPath, std::vector<std::string>{(errorDir / "scan.png").string()});
+    EXPECT_EQ(papers[1].vecUrlAPath, std::vector<std::string>{(errorDir / "scan_1.png").string()});
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_NE(papers[i].nStatus, 0);
+        const cv::Mat copy = cv::imread(papers[i].vecUrlAPath[0], cv::IMREAD_GRAYSCALE);
+        ASSERT_FALSE(copy.empty()) << papers[i].vecUrlAPath[0];
+        EXPECT_EQ(cv::norm(copy, cv::imread(b.scans[i], cv::IMREAD_GRAYSCALE), cv::NORM_INF), 0) << i;
+    }
 }
 
 TEST(BadInput, UnreadableTemplateImageThrowsTheMatcherText) {
@@ -128,7 +157,7 @@ TEST(BadInput, UnreadableTemplateImageThrowsTheMatcherText) {
     const std::string save = b.dir / "out";
     std::vector<result::SinglePaperInfo> papers;
     try {
-        api_processing_images("tpl", save.c_str(), b.templates, b.subj, b.scans, LOG_INFO, false, CARD_RERUN_GRAY,
+        api_processing_images(batchtest::unique_batch("tpl").c_str(), save.c_str(), b.templates, b.subj, b.scans, LOG_INFO, false, CARD_RERUN_GRAY,
                               &collect, &papers);
         FAIL() << "no exception";
     } catch (const char* text) {
@@ -143,7 +172,7 @@ TEST(BadInput, TemplateBoxOutsideItsPageIsCode20) {
     b.templates[0].vecBoxInfo[0].box = {kW - 10.0, 200, 40, 40};  // right edge past the page
     const std::string save = b.dir / "out";
     std::vector<result::SinglePaperInfo> papers;
-    EXPECT_EQ(api_processing_images("box", save.c_str(), b.templates, b.subj, b.scans, LOG_INFO, false,
+    EXPECT_EQ(api_processing_images(batchtest::unique_batch("box").c_str(), save.c_str(), b.templates, b.subj, b.scans, LOG_INFO, false,
                                     CARD_RERUN_GRAY, &collect, &papers),
               20);
     EXPECT_TRUE(papers.empty());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/aix_log_helper.h"
+#include "batch_log.h"
 #include "temp_folder.h"
 
 namespace fs = boost::filesystem;
@@ -16,7 +17,8 @@ namespace {
 // A host folder of its own per test: "model" and "lib_config.ini" as the case needs them.
 struct HostFolder {
     TempFolder dir;
-    AixLogHelper log{"batch_config_test", LOG_INFO, true};
+    std::string batch = batchtest::unique_batch("batch_config");
+    AixLogHelper log{batch.c_str(), LOG_INFO, true};
     std::vector<preinfo::PaperTemplateInfo> templates{1};
 
     explicit HostFolder(bool withModel = true) {
@@ -46,15 +48,26 @@ TEST(BatchConfig, TakesFoldersAndDrawSettingFromTheHostFolder) {
     EXPECT_TRUE(bc.draw);
     EXPECT_EQ(bc.modelDir, host.dir / "model");
     EXPECT_EQ(bc.pagesPerPaper, 1u);
-    EXPECT_EQ(bc.batchName, "batch_config_test");
+    EXPECT_EQ(bc.batchName, host.batch);
     EXPECT_TRUE(bc.outputDir.empty());
 }
 
-TEST(BatchConfig, ConfigurationThatIsAFolderKeepsTheDefaults) {
-    HostFolder host;
-    fs::create_directory(host.dir / "lib_config.ini");
-    BatchConfig bc(host.dir.str().c_str(), host.templates, false, CARD_MARKS_GRAY, nullptr, &host.log);
-    EXPECT_FALSE(bc.draw);
+// A configuration path that exists but cannot be read is reported, and every setting keeps its
+// default; a missing file is no failure.
+TEST(BatchConfig, ConfigurationThatIsAFolderIsReportedAndKeepsTheDefaults) {
+    for (bool folder : {true, false}) {
+        HostFolder host;
+        const std::string ini = host.dir / "lib_config.ini";
+        if (folder) fs::create_directory(ini);
+        BatchConfig bc(host.dir.str().c_str(), host.templates, false, CARD_MARKS_GRAY, nullptr, &host.log);
+        EXPECT_FALSE(bc.draw);
+        EXPECT_FALSE(bc.saveTempImg);
+        EXPECT_TRUE(bc.protocol);
+        EXPECT_EQ(bc.useThreadsCreateMb, -1);
+        const std::string log = batchtest::read_all(host.log.logFile);
+        EXPECT_EQ(batchtest::count_of(log, "] [Trace] [BatchConfig:"), folder ? 1u : 0u) << log;
+        EXPECT_EQ(batchtest::count_of(log, "] " + ini + " parse failed\n"), folder ? 1u : 0u) << log;
+    }
 }
 
 TEST(BatchConfig, MakesTheOutputTreeWithMissingParents) {
@@ -64,7 +77,7 @@ TEST(BatchConfig, MakesTheOutputTreeWithMissingParents) {
         const std::string save = host.dir / "a/b/c";
         BatchConfig bc(save.c_str(), host.templates, false, CARD_MARKS_GRAY, nullptr, &host.log);
         bc.prepare_dir_for_processing();
-        const fs::path batchDir = fs::path(save) / host.log.dateString / "batch_config_test";
+        const fs::path batchDir = fs::path(save) / host.log.dateString / host.batch;
         EXPECT_EQ(bc.outputDir, batchDir.string());
         EXPECT_TRUE(fs::is_directory(batchDir / "error"));
         EXPECT_EQ(fs::exists(batchDir / "analysis"), draw);

@@ -39,12 +39,12 @@ inline void expect_duplicate_handling(CARD_TYPE type, size_t retries, size_t fir
     EXPECT_EQ(seen[0].record.nStatus, 8);
     EXPECT_EQ(seen[1].record.nPaperNo, 2);
     EXPECT_EQ(seen[1].record.nStatus, 0);
-    const fs::path errorDir = fs::path(b.save()) / quarn::local_date_string() / batch / "error";
+    const fs::path errorDir = fs::path(b.batch_dir(batch)) / "error";
     EXPECT_TRUE(fs::exists(errorDir / fs::path(b.scans[0]).filename()));
     EXPECT_TRUE(fs::exists(errorDir / fs::path(b.scans[1]).filename()));
     EXPECT_FALSE(fs::exists(errorDir / fs::path(b.scans[2]).filename()));
 
-    const std::string log = read_all(log_of(batch));
+    const std::string log = read_all(b.log_file(batch));
     EXPECT_EQ(count_of(log, " !!! WARING  RETRY!!!"), retries);
     EXPECT_EQ(count_of(log, "] first return "), firstStages);
     // Only paper 1's first pass reaches the anchor-only stage.

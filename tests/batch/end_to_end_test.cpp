@@ -13,6 +13,7 @@
 #include "batch_log.h"
 #include "common/date_util.h"
 #include "common/module_dir.h"
+#include "common/text_code.h"
 #include "generated_batch.h"
 
 namespace fs = boost::filesystem;
@@ -23,7 +24,6 @@ namespace sg = quarn::sheetgen;
 namespace {
 
 using batchtest::count_of;
-using batchtest::log_of;
 using batchtest::read_all;
 using batchtest::unique_batch;
 
@@ -31,6 +31,23 @@ std::string joined(const std::vector<std::string>& labels) {
     std::string s;
     for (const std::string& l : labels) s += l;
     return s;
+}
+
+// A code text of the record (GB2312, as the library hands it on) in UTF-8, as the truth holds it.
+std::string utf8_of(const std::string& gb2312) {
+    std::string out(gb2312.size() * 2 + 4, '\0');
+    const int n = tvk::code_convert("gb2312", "utf-8", gb2312.data(), gb2312.size(), &out[0], out.size());
+    return n < 0 ? "(not GB2312: " + gb2312 + ")" : out.substr(0, static_cast<size_t>(n));
+}
+
+// The cell values the record holds for a score box: under its item in the record of the item, or
+// of the first part its answer area was stacked into.
+const std::vector<int32_t>* cells_of(const result::SinglePaperInfo& rec, int32_t itemId) {
+    for (const result::SubjectiveResult& r : rec.vecSubjRes) {
+        const auto found = r.mapPartScores.find(itemId);
+        if (found != r.mapPartScores.end()) return &found->second;
+    }
+    return nullptr;
 }
 
 // The record of one paper against its truth: codes, student number, absence, options, scores.
@@ -43,25 +60,23 @@ void expect_matches_truth(const result::SinglePaperInfo& rec, const sg::Generate
     }
     EXPECT_EQ(rec.nAbsent != 0, t.absent);
     EXPECT_EQ(rec.strBarCode, t.barcode);
-    if (std::all_of(t.qrcode.begin(), t.qrcode.end(), [](unsigned char c) { return c < 0x80; })) {
-        EXPECT_EQ(rec.strQrCode, t.qrcode);
-    }
+    EXPECT_EQ(utf8_of(rec.strQrCode), t.qrcode);
     for (const sg::ChoiceTruth& c : t.choices) {
         const auto found = std::find_if(rec.vecChoiceRes.begin(), rec.vecChoiceRes.end(),
                                         [&](const result::ChoiceResult& r) { return r.nId == c.nID; });
         ASSERT_NE(found, rec.vecChoiceRes.end()) << "question " << c.number;
         EXPECT_EQ(joined(found->vecLabels), c.marked) << "question " << c.number;
     }
-    // Score marks are read only in colour, and only with the score network of the model folder.
-    if (!colour || !t.scoreInkDrawn || !fs::exists(tvk::get_module_dir() + "model/frozen_graph.pb")) return;
+    // Score marks are read in colour only: on a gray scan every score box reads blank.
+    ASSERT_TRUE(fs::exists(tvk::get_module_dir() + "model/frozen_graph.pb"));
     for (const sg::ScoreTruth& s : t.scores) {
-        const auto found = std::find_if(rec.vecSubjRes.begin(), rec.vecSubjRes.end(),
-                                        [&](const result::SubjectiveResult& r) { return r.nId == s.nID; });
-        if (found == rec.vecSubjRes.end()) continue;  // stacked into its question's first part
+        const std::vector<int32_t>* cells = cells_of(rec, s.nID);
+        ASSERT_NE(cells, nullptr) << "score box of item " << s.nID;
         std::vector<int> marked;
-        for (size_t k = 0; k < found->vecCellValues.size(); ++k)
-            if (found->vecCellValues[k] > 0) marked.push_back(static_cast<int>(k));
-        EXPECT_EQ(marked, s.markedCells) << "score box of item " << s.nID;
+        for (size_t k = 0; k < cells->size(); ++k)
+            if ((*cells)[k] > 0) marked.push_back(static_cast<int>(k));
+        const std::vector<int> expected = colour && t.scoreInkDrawn ? s.markedCells : std::vector<int>();
+        EXPECT_EQ(marked, expected) << "score box of item " << s.nID;
     }
 }
 
@@ -70,6 +85,9 @@ struct BatchCase {
     sg::SheetLayout layout;
     bool colour;
 };
+
+// Failure messages name the case rather than print its bytes.
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.what; }
 
 class EndToEnd : public testing::TestWithParam<BatchCase> {};
 
@@ -86,7 +104,7 @@ TEST_P(EndToEnd, EveryPaperMatchesItsTruthAndTheTreeAndLogAreAsDescribed) {
     ASSERT_EQ(b.run(batch, b.gen.card_type(), seen), 0);
 
     ASSERT_EQ(seen.size(), b.papers.size());
-    const fs::path batchDir = fs::path(b.save()) / quarn::local_date_string() / batch;
+    const fs::path batchDir = b.batch_dir(batch);
     EXPECT_TRUE(fs::is_directory(batchDir / "error"));
     for (size_t i = 0; i < seen.size(); ++i) {
         const result::SinglePaperInfo& rec = seen[i].record;
@@ -109,7 +127,7 @@ TEST_P(EndToEnd, EveryPaperMatchesItsTruthAndTheTreeAndLogAreAsDescribed) {
     }
     EXPECT_TRUE(fs::is_empty(batchDir / "error"));
 
-    const std::string log = read_all(log_of(batch));
+    const std::string log = read_all(b.log_file(batch));
     EXPECT_NE(log.find("] [Debug] [api_processing_images:"), std::string::npos);
     EXPECT_NE(log.find("] api_processing_images get in!\n"), std::string::npos);
     EXPECT_NE(log.find("] api_processing_images return 0\n"), std::string::npos);

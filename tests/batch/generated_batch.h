@@ -11,6 +11,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include "batch_log.h"
 #include "quarncore.h"
 #include "temp_folder.h"
 #include "tools/sheetgen/sheet_generator.h"
@@ -47,6 +48,7 @@ public:
         std::map<int, preinfo::SocringArea> scoring;
         paramCode = api_param_json(static_cast<CARD_TYPE>(gen.card_type()), jsonPath.c_str(), typeMap, pages, subj,
                                    scoring, nullptr);
+        sg::add_host_lists(gen.template_model(), pages, subj);  // what a host lists beside the document
     }
 
     // Appends a paper's scans to the batch; returns its truth.
@@ -64,11 +66,15 @@ public:
     }
 
     int run(const std::string& batch, int cardType, std::vector<PaperSeen>& seen) {
+        dateBefore = quarn::local_date_string();
         return api_processing_images(batch.c_str(), save().c_str(), pages, subj, scans, LOG_INFO, false,
                                      static_cast<CARD_TYPE>(cardType), &collect_paper, &seen);
     }
 
     std::string save() const { return dir / "out"; }
+    // The batch folder and the log file of the last run, also when it ran across midnight.
+    std::string batch_dir(const std::string& batch) const { return dated(save(), dateBefore, batch); }
+    std::string log_file(const std::string& batch) const { return log_of(batch, dateBefore); }
 
     TempFolder dir;
     sg::SheetGenerator gen;
@@ -78,6 +84,7 @@ public:
     preinfo::SubjChiInfo subj{false, false, {}, {}};
     std::vector<sg::GeneratedPaper> papers;
     std::vector<std::string> scans;
+    std::string dateBefore;  // the local date when the last run started
 
 private:
     static void write(const std::string& path, const std::vector<uchar>& bytes) {

@@ -134,23 +134,25 @@ TEST(PaperParse, RegisteredPaperWritesPageImagesAndCutsIntoItsFolder) {
     EXPECT_EQ(paper.vecLocation[0].vecLocationPoint.size(), 2u);
     EXPECT_TRUE(fs::is_empty(d.outDir + "/error"));
 
-    // Pages in scan order: page 2's area first, then page 1's two.
+    // The cut item, a question of one part, comes first as its stack; then the other areas in page
+    // order: scan order, page 2's area before page 1's.
     ASSERT_EQ(paper.vecSubjRes.size(), 3u);
-    const result::SubjectiveResult& cut = paper.vecSubjRes[1];
-    EXPECT_EQ(cut.strImgName, "5_6_2.jpg");
-    EXPECT_EQ(cut.strImgPath, folder + "/5_6_2.jpg");
+    const result::SubjectiveResult& cut = paper.vecSubjRes[0];
+    EXPECT_EQ(cut.strImgName, "5.jpg");
+    EXPECT_EQ(cut.strImgPath, folder + "/5.jpg");
     EXPECT_EQ(cut.nWidth, 40);
     EXPECT_EQ(cut.nHeight, 20);
     EXPECT_TRUE(cut.bCut);
-    EXPECT_EQ(cut.nPart, 2);
+    EXPECT_EQ(cut.nPart, -1);
     EXPECT_EQ(cut.nQtNo, 5);
     EXPECT_EQ(cut.vecPartIds, std::vector<int32_t>{105});
     EXPECT_TRUE(cut.vecCellValues.empty());  // no valid score box, no score task
     EXPECT_EQ(cv::imread(cut.strImgPath).size(), cv::Size(40, 20));
+    EXPECT_FALSE(fs::exists(folder + "/5_6_2.jpg"));
+    EXPECT_EQ(paper.vecSubjRes[1].strImgName, "8.jpg");
     EXPECT_EQ(paper.vecSubjRes[2].strImgName, "7.jpg");
     EXPECT_EQ(paper.vecSubjRes[2].vecCellValues.size(), 4u);
     EXPECT_EQ(paper.vecSubjRes[2].mapPartScores.at(107).size(), 4u);
-    EXPECT_EQ(paper.vecSubjRes[0].strImgName, "8.jpg");
 
     // Each paper's images are released once it has been handed on.
     EXPECT_TRUE(p->vecTotalImages[0].empty());
@@ -210,16 +212,39 @@ TEST(PaperParse, UnregisteredPageWritesNothingAndKeepsItsBatchIndex) {
     EXPECT_EQ(d.papers[0].nStatus, 8);
 }
 
-TEST(PaperParse, ExistingErrorCopyIsKeptAndPointedTo) {
-    Driver d(2);
-    const std::string existing = d.outDir + "/error/scan_1.png";
-    std::ofstream(existing) << "earlier";
-    auto p = d.make(d.outDir);
-    p->vecMatchResults[0] = registered_to(0);
-    p->vecMatchResults[1] = unregistered(8);
-    p->next(1, 1, false);
-    EXPECT_EQ(d.papers[0].vecUrlAPath[1], existing);
-    EXPECT_EQ(fs::file_size(existing), 7u);
+// A file of the scan's name already in "error" is kept; the scan is copied beside it unless that
+// file holds the scan's own bytes (its copy from an earlier run of the batch).
+TEST(PaperParse, ErrorCopyNeverReplacesAnotherFileOfItsName) {
+    struct Case {
+        const char* what;
+        bool earlierCopyIsThisScan;
+        const char* pointedTo;
+        long filesInError;
+    };
+    const Case cases[] = {
+        {"another scan of the name", false, "scan_1_1.png", 3},
+        {"this scan's earlier copy", true, "scan_1.png", 2},
+    };
+    for (const Case& c : cases) {
+        Driver d(2);
+        const std::string existing = d.outDir + "/error/scan_1.png";
+        if (c.earlierCopyIsThisScan) {
+            fs::copy_file(d.scans[1], existing);
+        } else {
+            std::ofstream(existing) << "earlier";
+        }
+        const uintmax_t existingSize = fs::file_size(existing);
+        auto p = d.make(d.outDir);
+        p->vecMatchResults[0] = registered_to(0);
+        p->vecMatchResults[1] = unregistered(8);
+        p->next(1, 1, false);
+        const std::string copy = d.outDir + "/error/" + c.pointedTo;
+        EXPECT_EQ(d.papers[0].vecUrlAPath[1], copy) << c.what;
+        EXPECT_EQ(fs::file_size(existing), existingSize) << c.what;
+        EXPECT_EQ(fs::file_size(copy), fs::file_size(d.scans[1])) << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(d.outDir + "/error"), fs::directory_iterator()), c.filesInError)
+            << c.what;
+    }
 }
 
 TEST(PaperParse, MissingScanOfAFailedPaperIsNotCopiedAndEndsNothing) {
@@ -235,16 +260,42 @@ TEST(PaperParse, MissingScanOfAFailedPaperIsNotCopiedAndEndsNothing) {
     EXPECT_TRUE(fs::exists(d.outDir + "/error/scan_0.png"));
 }
 
+// "%05d", then "_" and a counter from 00000 while the name is taken.
 TEST(PaperParse, RepeatedPaperNumberGetsACounter) {
+    struct Case {
+        std::vector<std::string> taken;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {{}, "00001"},
+        {{"00001"}, "00001_00000"},
+        {{"00001", "00001_00000"}, "00001_00001"},
+        {{"00001", "00001_00001"}, "00001_00000"},
+    };
+    for (const Case& c : cases) {
+        Driver d(2);
+        for (const std::string& taken : c.taken) fs::create_directories(d.outDir + "/" + taken);
+        auto p = d.make(d.outDir);
+        p->vecMatchResults[0] = registered_to(0);
+        p->vecMatchResults[1] = registered_to(1);
+        p->next(1, 1, false);
+        EXPECT_EQ(d.papers[0].strPaperPath, d.outDir + "/" + c.folder);
+        EXPECT_TRUE(fs::exists(d.outDir + "/" + c.folder + "/img_2.jpg")) << c.folder;
+    }
+}
+
+// A paper that cannot have its folder is not a success, whatever it read; the batch goes on.
+TEST(PaperParse, PaperFolderThatCannotBeMadeGivesANonZeroStatus) {
     Driver d(2);
-    fs::create_directories(d.outDir + "/00001");
-    fs::create_directories(d.outDir + "/00001_00000");
-    auto p = d.make(d.outDir);
+    const std::string file = d.dir / "a-file";
+    std::ofstream(file) << "x";
+    auto p = d.make(file + "/batch");
     p->vecMatchResults[0] = registered_to(0);
     p->vecMatchResults[1] = registered_to(1);
-    p->next(1, 1, false);
-    EXPECT_EQ(d.papers[0].strPaperPath, d.outDir + "/00001_00001");
-    EXPECT_TRUE(fs::exists(d.outDir + "/00001_00001/img_2.jpg"));
+    EXPECT_NO_THROW(p->next(1, 1, false));
+    ASSERT_EQ(d.papers.size(), 1u);
+    EXPECT_EQ(d.papers[0].nStatus, 7);
+    EXPECT_EQ(fs::file_size(file), 1u);
 }
 
 TEST(PaperParse, PaperIndexesCountBackFromTheLastImage) {
@@ -277,6 +328,7 @@ TEST(PaperParse, WithoutABatchFolderNothingIsWritten) {
     p->vecMatchResults[1] = registered_to(1);
     p->next(1, 1, false);
     ASSERT_EQ(d.papers.size(), 1u);
+    EXPECT_EQ(d.papers[0].nStatus, 7);
     EXPECT_TRUE(d.papers[0].strPaperPath.empty());
     EXPECT_EQ(d.papers[0].vecUrlAPath, (std::vector<std::string>{"", ""}));
     EXPECT_FALSE(fs::exists("/00001"));

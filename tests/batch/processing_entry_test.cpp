@@ -52,7 +52,8 @@ TEST(ProcessingEntry, InputCodesEndTheCallWithoutCallbackOrFoldersButWithTheLog)
     for (const CodeCase& c : cases) {
         TempFolder dir;
         const std::string save = dir / "out";
-        const std::string batch = c.batch ? "codes-" + fs::unique_path("%%%%%%%%").string() : "";
+        const std::string batch = c.batch ? batchtest::unique_batch("codes") : batchtest::remember_batch("");
+        const std::string dateBefore = quarn::local_date_string();
         std::vector<std::string> images(c.imageCount, dir / "missing.jpg");
         preinfo::SubjChiInfo subj{false, false, {}, {}};
         int calls = 0;
@@ -62,7 +63,7 @@ TEST(ProcessingEntry, InputCodesEndTheCallWithoutCallbackOrFoldersButWithTheLog)
         EXPECT_EQ(calls, 0) << c.what;
         EXPECT_FALSE(fs::exists(save)) << c.what;
         if (!c.batch) continue;
-        const std::string text = read_all(log_of(batch));
+        const std::string text = read_all(log_of(batch, dateBefore));
         EXPECT_NE(text.find("[Debug] [api_processing_images:"), std::string::npos) << c.what;
         EXPECT_NE(text.find("] -----------------batch :" + batch + " start--------------------\n"), std::string::npos)
             << c.what;
@@ -83,7 +84,7 @@ TEST(ProcessingEntry, NamesThatLeaveTheirFolderAreRefusedBeforeAnythingIsWritten
     };
     const NameCase cases[] = {
         {"../escape", "7", 2},   {"a/b", "7", 2},        {"a\\b", "7", 2},       {"..", "7", 2},
-        {"fine", "../../x", 20}, {"fine", "sub/7", 20}, {"fine", "..\\7", 20},
+        {".", "7", 2},           {"fine", "../../x", 20}, {"fine", "sub/7", 20}, {"fine", "..\\7", 20},
     };
     for (const NameCase& c : cases) {
         TempFolder dir;
@@ -96,7 +97,8 @@ TEST(ProcessingEntry, NamesThatLeaveTheirFolderAreRefusedBeforeAnythingIsWritten
         tp[0].vecBoxInfo.push_back(area);
         preinfo::SubjChiInfo subj{false, false, {}, {}};
         std::vector<std::string> images{dir / "missing.jpg"};
-        const std::string batch = c.code == 2 ? c.batch : "fine-" + fs::unique_path("%%%%%%%%").string();
+        const std::string batch = c.code == 2 ? c.batch : batchtest::unique_batch("fine");
+        const std::string dateBefore = quarn::local_date_string();
         int calls = 0;
         EXPECT_EQ(api_processing_images(batch.c_str(), save.c_str(), tp, subj, images, LOG_INFO, false,
                                         CARD_RERUN_GRAY, &count_calls, &calls),
@@ -105,7 +107,7 @@ TEST(ProcessingEntry, NamesThatLeaveTheirFolderAreRefusedBeforeAnythingIsWritten
         EXPECT_EQ(calls, 0);
         EXPECT_FALSE(fs::exists(save));
         if (c.code == 20) {
-            EXPECT_FALSE(fs::exists(log_of(batch)));
+            EXPECT_FALSE(fs::exists(log_of(batch, dateBefore)));
         }
     }
     EXPECT_FALSE(fs::exists(tvk::get_module_dir() + "escape.log"));

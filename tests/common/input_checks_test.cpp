@@ -62,6 +62,13 @@ preinfo::PaperTemplateInfo valid_page(int index) {
     return page;
 }
 
+template <typename Item>
+void set_score_box(Item& item, const preinfo::CenterBox& box) {
+    item.scoreBox.valid = true;
+    item.scoreBox.cellCount = 4;
+    item.scoreBox.box = box;
+}
+
 analysis::LocationResult anchors(int points, int areas, int crosses) {
     analysis::LocationResult r;
     r.vecLocationPoint.resize(static_cast<size_t>(points));
@@ -201,6 +208,7 @@ const BoxCase kBoxCases[] = {
     {"negative centre x", [](preinfo::PaperTemplateInfo& p) { p.vecBoxInfo[0].box = box_at(-1, 40, 20, 10); }, 20},
     {"negative centre y", [](preinfo::PaperTemplateInfo& p) { p.vecCodeInfo[0].box = box_at(40, -0.5, 2, 2); }, 20},
     {"zero width", [](preinfo::PaperTemplateInfo& p) { p.vecLocationArea[0].box.width = 0; }, 20},
+    {"zero height", [](preinfo::PaperTemplateInfo& p) { p.vecCodeInfo[0].box.height = 0; }, 20},
     {"negative height", [](preinfo::PaperTemplateInfo& p) { p.vecQuestionCompletion[0].box.height = -3; }, 20},
     // Right edge 999.9 truncates to 999, inside a 1000-wide page; 1000.0 does not.
     {"right edge 999.9",
@@ -238,8 +246,22 @@ const BoxCase kBoxCases[] = {
      [](preinfo::PaperTemplateInfo& p) { p.vecQuestionChoice.push_back(preinfo::QuestionChoice()); }, 0},
     {"question box of a choice question",
      [](preinfo::PaperTemplateInfo& p) { p.vec_QuestionChoice[0].box = preinfo::CenterBox(); }, 0},
-    {"score box outside",
-     [](preinfo::PaperTemplateInfo& p) { p.vecBoxInfo[0].scoreBox.box = box_at(5000, 5000, 10, 10); }, 0},
+    // Score boxes are tested like the other boxes, when the item has one.
+    {"score box inside", [](preinfo::PaperTemplateInfo& p) { set_score_box(p.vecBoxInfo[0], box_at(60, 60, 80, 16)); },
+     0},
+    {"no score box", [](preinfo::PaperTemplateInfo& p) { p.vecBoxInfo[0].scoreBox.box = box_at(5000, 5000, 10, 10); },
+     0},
+    {"score box past the right edge",
+     [](preinfo::PaperTemplateInfo& p) { set_score_box(p.vecBoxInfo[0], box_at(980, 60, 80, 16)); }, 20},
+    {"fill-in score box below the page",
+     [](preinfo::PaperTemplateInfo& p) { set_score_box(p.vecQuestionCompletion[0], box_at(60, 795, 80, 16)); }, 20},
+    {"optional-question score box with a negative centre",
+     [](preinfo::PaperTemplateInfo& p) { set_score_box(p.vecSubjectiveChooseField[0], box_at(-2, 60, 80, 16)); },
+     20},
+    {"score box of zero height",
+     [](preinfo::PaperTemplateInfo& p) { set_score_box(p.vecBoxInfo[0], box_at(60, 60, 80, 0)); }, 20},
+    {"score box with the default box",
+     [](preinfo::PaperTemplateInfo& p) { set_score_box(p.vecBoxInfo[0], preinfo::CenterBox()); }, 20},
 };
 
 TEST(CheckTemplateBoxes, BoxRules) {

@@ -21,11 +21,18 @@ TEST(ModuleDir, IsTheProgramsFolderWithTrailingSlash) {
 }
 
 TEST(LocalDate, EightDigitsOfToday) {
+    auto today = [] {
+        const std::time_t now = std::time(nullptr);
+        char text[16];
+        std::strftime(text, sizeof text, "%Y%m%d", std::localtime(&now));
+        return std::string(text);
+    };
+    // Taken on both sides of the call, so that a run across midnight accepts either day.
+    const std::string before = today();
     const std::string date = quarn::local_date_string();
-    const std::time_t now = std::time(nullptr);
-    char expected[16];
-    std::strftime(expected, sizeof expected, "%Y%m%d", std::localtime(&now));
-    EXPECT_EQ(date, expected);  // can differ only across midnight
+    const std::string after = today();
+    EXPECT_TRUE(date == before || date == after) << date;
+    EXPECT_EQ(date.size(), 8u);
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ struct Rec {
     int G = 60;
     double blur = 0.5;
     int A = -1;  // -1: the page's area
+    int P = -1;  // dark count of the same box on the template image; -1: no template
 };
 
 std::unique_ptr<AnalyseResult> make_result(const std::vector<std::vector<Rec>>& questions,
@@ -67,6 +68,7 @@ std::unique_ptr<AnalyseResult> make_result(const std::vector<std::vector<Rec>>& 
             it.mo_hu_du = rec.blur;
             it.area = rec.A < 0 ? area : rec.A;
             it.fill = it.area > 0 ? double(rec.D) / it.area : 0.0;
+            it.nPrintDark = rec.P;
             ids.push_back(r->nItems++);
         }
         const int num = int(q) + 1;
@@ -79,16 +81,23 @@ std::unique_ptr<AnalyseResult> make_result(const std::vector<std::vector<Rec>>& 
     return r;
 }
 
-// Blank questions that set the page's fill level near 0.1.
-void add_blank_questions(std::vector<std::vector<Rec>>& qs, std::vector<bool>& multi, int count) {
+// Blank questions that set the page's fill level near 0.1; printed: each bubble's outline is on the
+// template image too, the page showing it 1.1 times as dark.
+void add_blank_questions(std::vector<std::vector<Rec>>& qs, std::vector<bool>& multi, int count,
+                         bool printed = false) {
     for (int i = 0; i < count; ++i) {
-        qs.push_back({{40}, {44}, {42}, {46}});
+        if (printed)
+            qs.push_back({{44, 0, -1, 0, 60, 0.5, -1, 40}, {33, 0, -1, 0, 60, 0.5, -1, 30},
+                          {55, 0, -1, 0, 60, 0.5, -1, 50}, {44, 0, -1, 0, 60, 0.5, -1, 40}});
+        else
+            qs.push_back({{40}, {44}, {42}, {46}});
         multi.push_back(false);
     }
 }
 
-std::vector<bool> classify(std::vector<std::vector<Rec>> qs, std::vector<bool> multi, size_t question) {
-    add_blank_questions(qs, multi, 20);
+std::vector<bool> classify(std::vector<std::vector<Rec>> qs, std::vector<bool> multi, size_t question,
+                           bool printed = false) {
+    add_blank_questions(qs, multi, 20, printed);
     auto r = make_result(qs, multi);
     ChoiceAnalysis reader;
     reader.decide_fill_level(*r);
@@ -400,4 +409,204 @@ TEST(ChoiceAnalyse, UnreadableInputGivesEmptyMaps) {
     DrawnPage noOptions = draw_questions(3, 4);
     noOptions.info.vecOptionRects[1].clear();
     EXPECT_TRUE(reader.analyse(noOptions.info).mapMarks.at(2).empty());
+}
+
+// An option whose template print is dark (a bold letter in the bubble) has that print, as dark as
+// the page's blank options show their print, as its blank reference: the letter alone is not a
+// mark, pencil over it is. Without the template the page's level alone decides.
+TEST(ChoiceClassify, PrintedLettersAreTheBlankReference) {
+    // P 200 on the template, 220 on the page: the page's print measures 1.1 times the template's.
+    const Rec letter{220, 0, -1, 0, 60, 0.5, -1, 200};
+    struct Case {
+        const char* name;
+        std::vector<Rec> options;
+        bool multi;
+        std::vector<bool> printed, unprinted;  // marks with and without the template
+    } cases[] = {
+        {"letter alone, several answers", {{44, 0, -1, 0, 60, 0.5, -1, 40}, letter, {42, 0, -1, 0, 60, 0.5, -1, 38}}, true,
+         {false, false, false}, {false, true, false}},
+        {"letter beside a mark, several answers", {{420, 0, -1, 0, 60, 0.5, -1, 40}, letter, {42, 0, -1, 0, 60, 0.5, -1, 38}},
+         true, {true, false, false}, {true, true, false}},
+        {"letter slightly darker than its print", {{44, 0, -1, 0, 60, 0.5, -1, 40}, {280, 0, -1, 0, 60, 0.5, -1, 200}}, true,
+         {false, false}, {false, true}},
+        {"pencil over the letter", {{44, 0, -1, 0, 60, 0.5, -1, 40}, {400, 0, -1, 0, 60, 0.5, -1, 200}}, true,
+         {false, true}, {false, true}},
+        {"letter alone, one answer", {{44, 0, -1, 0, 60, 0.5, -1, 40}, letter, {42, 0, -1, 0, 60, 0.5, -1, 38}}, false,
+         {false, false, false}, {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(classify({c.options}, {c.multi}, 0, true), c.printed) << c.name;
+        std::vector<Rec> unprinted = c.options;
+        for (Rec& r : unprinted)
+            r.P = -1;
+        EXPECT_EQ(classify({unprinted}, {c.multi}, 0), c.unprinted) << c.name;
+    }
+}
+
+// The blank reference is the page's level times the area, or the option's print scaled by the
+// median ratio of page to template dark counts over the blank options, whichever is larger.
+TEST(ChoiceDecision, BlankReferenceOfPrintedOptions) {
+    std::vector<std::vector<Rec>> qs = {{{44, 0, -1, 0, 60, 0.5, -1, 30}, {150, 0, -1, 0, 60, 0.5, -1, 100},
+                                         {42, 0, -1, 0, 60, 0.5, -1, 0}, {400, 0, -1, 0, 60, 0.5, -1, 100}}};
+    std::vector<bool> multi = {true};
+    add_blank_questions(qs, multi, 20, true);
+    auto r = make_result(qs, multi);
+    ChoiceAnalysis reader;
+    EXPECT_EQ(reader.decide_fill_level(*r), 0);
+    const float level = r->arrItems[2].blankRef;  // no print: the page's level
+    EXPECT_NEAR(level / 441.0, 0.1, 0.01);
+    EXPECT_FLOAT_EQ(r->arrItems[0].blankRef, level);  // its print, scaled (33), stays below the level
+    EXPECT_FLOAT_EQ(r->arrItems[0].printRef, 33.0f);
+    // The blank options show their print 1.1 times as dark (the letter of option 1, 1.5 times,
+    // does not move the median); the mark's reference is its print, not its pencil.
+    EXPECT_NEAR(r->arrItems[1].blankRef, 110.0, 1e-3);
+    EXPECT_NEAR(r->arrItems[3].blankRef, 110.0, 1e-3);
+    // Without a template image the print plays no part.
+    auto unprinted = make_result({{{44}, {150}, {42}, {400}}}, {true});
+    reader.decide_fill_level(*unprinted);
+    EXPECT_FLOAT_EQ(unprinted->arrItems[1].printRef, -1.0f);
+    EXPECT_FLOAT_EQ(unprinted->arrItems[1].blankRef, unprinted->arrItems[0].blankRef);
+}
+
+// The template image's print in a bubble is measured with the page's threshold; a template of
+// another size or type is not used.
+TEST(ChoiceAnalyse, TemplatePrintInTheBubbles) {
+    DrawnPage d = draw_questions(30, 4);
+    d.info.vecMulti.assign(30, true);
+    cv::Mat printed = d.info.imgGray.clone();
+    for (int q = 0; q < 30; ++q) {
+        // A bold letter in option 1 of every question, on the page and on the template alike.
+        const cv::Rect& o = d.info.vecOptionRects[q][1];
+        const cv::Rect letter(o.x + 6, o.y + 3, 12, 10);
+        for (cv::Mat* img : {&d.info.imgGray, &printed})
+            (*img)(letter).setTo(30);
+        if (q % 3 == 0)
+            quarn::test::draw_fill(d.info.imgGray, d.info.vecOptionRects[q][(q / 3) % 4], 70, 0.9);
+    }
+    const auto marks_of = [&](const cv::Mat& tpl) {
+        ChoiceNeedInfo info = d.info;
+        info.imgTemplate = tpl;
+        return ChoiceAnalysis().analyse(info).vecQtMarks;
+    };
+    const auto withPrint = marks_of(printed);
+    int lettersMarked = 0;
+    for (int q = 0; q < 30; ++q) {
+        std::vector<bool> expected(4, false);
+        if (q % 3 == 0)
+            expected[(q / 3) % 4] = true;
+        EXPECT_EQ(withPrint[q], expected) << "question " << q + 1;
+    }
+    // Without the print, or with a template that cannot be the page's, the letters read as marks.
+    cv::Mat bigger;
+    cv::copyMakeBorder(printed, bigger, 0, 1, 0, 0, cv::BORDER_REPLICATE);
+    cv::Mat colour;
+    cv::cvtColor(printed, colour, cv::COLOR_GRAY2BGR);
+    for (const cv::Mat& tpl : {cv::Mat(), bigger, colour}) {
+        const auto marks = marks_of(tpl);
+        lettersMarked = 0;
+        for (int q = 0; q < 30; ++q)
+            lettersMarked += q % 3 != 0 && marks[q][1];
+        EXPECT_EQ(lettersMarked, 20) << tpl.size() << " " << tpl.channels();
+    }
+}
+
+// Every rule of the first classification, with an option just inside and just outside it (at
+// the limit itself where the rule's comparison is strict). A is 1000 unless a rule needs
+// another, so that the limits are whole counts.
+TEST(ChoiceClassify, FirstStateAtEveryLimit) {
+    enum { B = 0, U = 1, F = 2 };
+    struct Case {
+        const char* name;
+        double D, A, R, Dmin, Dmax;
+        int state;
+    } cases[] = {
+        // 1. D < 0.2 A: blank.
+        {"under 0.2 A", 199, 1000, 100, 199, 199, B},
+        {"at 0.2 A", 200, 1000, 100, 200, 200, U},
+        {"over 0.2 A", 201, 1000, 100, 201, 201, U},
+        // 2. D > 0.9 A: filled (a reference so high that no later rule fills).
+        {"over 0.9 A", 901, 1000, 860, 901, 901, F},
+        {"at 0.9 A", 900, 1000, 860, 900, 900, B},
+        // 3. D > min(R + 350, R + 0.35 (A - R)): filled.
+        {"over R + 0.35 (A - R)", 416, 1000, 100, 416, 416, F},
+        {"at R + 0.35 (A - R)", 415, 1000, 100, 415, 415, U},
+        {"under R + 0.35 (A - R)", 414, 1000, 100, 414, 414, U},
+        {"over R + 350", 451, 2000, 100, 451, 451, F},
+        {"at R + 350", 450, 2000, 100, 450, 450, U},
+        // 4. D > R + 0.28 (A - R), D - Dmin >= 0.18 A, Dmax - D < 0.18 A: filled.
+        {"over R + 0.28 (A - R)", 281, 1000, 0, 101, 281, F},
+        {"at R + 0.28 (A - R)", 280, 1000, 0, 100, 280, U},
+        {"D - Dmin at 0.18 A", 290, 1000, 0, 110, 290, F},
+        {"D - Dmin under 0.18 A", 290, 1000, 0, 111, 290, U},
+        {"Dmax - D under 0.18 A", 290, 1000, 0, 110, 469, F},
+        {"Dmax - D at 0.18 A", 290, 1000, 0, 110, 470, U},
+        // 5. D < max(1.3 R, R + 35): blank.
+        {"under 1.3 R", 389, 1000, 300, 389, 389, B},
+        {"at 1.3 R", 390, 1000, 300, 390, 390, U},
+        {"under R + 35", 134, 600, 100, 134, 134, B},
+        {"at R + 35", 135, 600, 100, 135, 135, U},
+        // 7 to 9. D > 0.3 A, Dmax - Dmin over 0.5 / 0.3 / 0.2 A, D over Dmax - 0.2 / 0.28 / 0.23 A: filled.
+        {"over 0.3 A", 301, 1000, 200, 200, 500, F},
+        {"at 0.3 A", 300, 1000, 200, 200, 500, U},
+        {"Dmax - Dmin over 0.3 A", 450, 1000, 300, 399, 700, F},
+        {"Dmax - Dmin at 0.3 A", 450, 1000, 300, 400, 700, B},
+        {"over Dmax - 0.28 A", 450, 1000, 300, 399, 729, F},
+        {"at Dmax - 0.28 A", 450, 1000, 300, 399, 730, B},
+        {"over Dmax - 0.2 A, Dmax - Dmin over 0.5 A", 450, 1000, 300, 100, 649, F},
+        {"under Dmax - 0.28 A, Dmax - Dmin over 0.5 A", 450, 1000, 300, 100, 731, B},
+        {"over Dmax - 0.23 A", 450, 1000, 300, 449, 679, F},
+        {"at Dmax - 0.23 A", 450, 1000, 300, 449, 680, B},
+        {"Dmax - Dmin over 0.2 A", 450, 1000, 300, 399, 600, F},
+        {"Dmax - Dmin at 0.2 A", 450, 1000, 300, 400, 600, U},
+        // 10. Dmax - D > 0.2 A: blank; 11. otherwise uncertain.
+        {"Dmax - D over 0.2 A", 250, 1000, 100, 250, 451, B},
+        {"Dmax - D at 0.2 A", 250, 1000, 100, 250, 450, U},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChoiceAnalysis::first_state(c.D, c.A, c.R, c.Dmin, c.Dmax), c.state) << c.name;
+}
+
+// Single answer, two filled options: the best (largest D - L) is cleared when its D lies more than
+// 0.2 A below the question's largest, leaving the other; at 0.2 A exactly it stays and wins.
+TEST(ChoiceClassify, SingleAnswerClearsFilledOptionsFarBelowTheDarkest) {
+    struct Case {
+        int bestD;
+        std::vector<bool> marks;
+    } cases[] = {{332, {false, true, false, false}}, {331, {true, false, false, false}}};
+    for (const Case& c : cases) {
+        // A 440: 0.2 A is 88. Option 0 is the darkest but mostly light pixels; option 1 the best.
+        const std::vector<Rec> options = {{420, 200, -1, 0, 60, 0.5, 440}, {c.bestD, 0, -1, 0, 60, 0.5, 440}, {44}, {40}};
+        EXPECT_EQ(classify({options}, {false}, 0), c.marks) << c.bestD;
+    }
+}
+
+// The gap rule moves the split of the fills down to a jump of more than 0.055 among the five
+// values below it, when the jump is also larger than the one at the split (capped at 0.1). Fills
+// 0.05, 0.07, ... 0.19, then a jump g, then on in steps of 0.02 (30 values): the split lies at the
+// value 0.324 (its jump 0.02); with g = 0.056 it moves below the jump, with g = 0.054 it stays.
+TEST(ChoiceDecision, GapRuleAtItsLimit) {
+    struct Case {
+        int gap;  // thousandths
+        double level;
+    } cases[] = {
+        // Mean of the seven fills below 0.19, the value just under the jump.
+        {56, (50 + 70 + 90 + 110 + 130 + 150 + 170) / 7.0 / 1000},
+        // Mean of the twelve fills below the split value 0.324.
+        {54, (50 + 70 + 90 + 110 + 130 + 150 + 170 + 190 + 244 + 264 + 284 + 304) / 12.0 / 1000},
+    };
+    for (const Case& c : cases) {
+        std::vector<Rec> fills;
+        int d = 50;
+        for (int j = 0; j < 30; ++j) {
+            if (j == 8)
+                d += c.gap;
+            else if (j > 0)
+                d += 20;
+            fills.push_back({d, 0, -1, 0, 60, 0.5, 1000});
+        }
+        auto r = make_result({fills}, {true});
+        ChoiceAnalysis reader;
+        EXPECT_EQ(reader.decide_fill_level(*r), 0) << c.gap;
+        EXPECT_NEAR(r->arrItems[0].blankRef / 1000.0, c.level, 1e-6) << c.gap;
+    }
 }

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
@@ -28,7 +30,10 @@ struct HsvCase {
 class TempFile {
 public:
     explicit TempFile(const std::string& text) {
-        path_ = (fs::temp_directory_path() / ("quarn_pcd_" + std::to_string(reinterpret_cast<uintptr_t>(this)))).string();
+        // The process id keeps two runs of the test (two build folders, a parallel run) apart.
+        path_ = (fs::temp_directory_path() / ("quarn_pcd_" + std::to_string(getpid()) + "_" +
+                                              std::to_string(reinterpret_cast<uintptr_t>(this))))
+                    .string();
         std::ofstream(path_) << text;
     }
     ~TempFile() { std::remove(path_.c_str()); }
@@ -104,7 +109,7 @@ TEST(ColorLookupTable, UnreadableFileFails) {
     EXPECT_EQ(t.load(ColorChannel(180, 255, 255), "/nonexistent/bc.pcd"), -1);
     EXPECT_FALSE(t.empty());
     EXPECT_FALSE(t.excluded(0, 0, 0));
-    const fs::path dir = fs::temp_directory_path() / "quarn_pcd_folder.pcd";
+    const fs::path dir = fs::temp_directory_path() / ("quarn_pcd_folder_" + std::to_string(getpid()) + ".pcd");
     fs::create_directories(dir);
     EXPECT_EQ(t.load(ColorChannel(180, 255, 255), dir.string()), -1);
     fs::remove(dir);

@@ -33,6 +33,24 @@ inline sheetgen::ScanOptions mild_scans() {
     return o;
 }
 
+// A one-page sheet of choice questions only (4 options; every multiEvery-th takes several
+// answers). The pages are warped back with the generator's own transform: anchor areas and
+// crosses, which would overlap a long choice block, are left out.
+inline sheetgen::SheetLayout choice_sheet_layout(int questions, int multiEvery) {
+    sheetgen::SheetLayout layout = sheetgen::standard_layout();
+    layout.pages.resize(1);
+    layout.anchorAreas = 0;
+    layout.crosses = false;
+    sheetgen::PageLayout& pl = layout.pages[0];
+    pl.barcode = pl.qrcode = pl.studentNumber = pl.absence = false;
+    pl.choiceCount = questions;
+    pl.choiceOptions = 4;
+    pl.multiEvery = multiEvery;
+    pl.subjective.clear();
+    pl.optional.clear();
+    return layout;
+}
+
 inline cv::Mat warp_scan(const sheetgen::SheetGenerator& gen, const sheetgen::GeneratedScan& scan) {
     const cv::Mat toTemplate(3, 3, CV_64F, const_cast<double*>(scan.truth.scanToTemplate));
     cv::Mat warped;

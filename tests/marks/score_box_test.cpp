@@ -246,3 +246,102 @@ TEST(ScoreBox, ModelFolderReadsGeneratedBoxes) {
     }
     EXPECT_LE(wrong, 1);
 }
+
+namespace {
+
+// The mean brightness (0..1, as the network sees it) of a cell's crop and of its contrast-stretched
+// form, the reader's cells and stretch taken as they are.
+struct CropBrightness {
+    double plain, stretched;
+};
+
+CropBrightness crop_brightness(const quarn::scene::ScoreBoxScene& sc, int cell, int mode) {
+    const cv::Mat boxImg = sc.image(sc.box).clone();
+    const quarn::ScoreBoxWork w = quarn::prepare_score_box(boxImg, static_cast<int>(sc.cells.size()), mode);
+    const cv::Mat crop = boxImg(w.inner[static_cast<size_t>(cell)]);
+    const auto mean3 = [](const cv::Mat& m) {
+        const cv::Scalar s = cv::mean(m);
+        return (s[0] + s[1] + s[2]) / 3 / 256;
+    };
+    return {mean3(crop), mean3(quarn::stretch_cell_contrast(crop, w.mean))};
+}
+
+}  // namespace
+
+// One cell at a time, a first answer "other ink" with "marked" second is asked again on the
+// contrast-stretched crop, and the second answer replaces the first when it is "marked". The
+// networks answer "marked" for crops brighter than 0.82 and "other ink" for darker ones; the
+// stretch takes the red cells of these boxes across that.
+TEST(ScoreBox, OtherInkWithMarkedSecondIsAskedAgainStretched) {
+    FixedReader brighter("brighter_marked.pb"), blankSecond("brighter_marked_blank_second.pb");
+    for (std::uint64_t seed : {1, 3, 4}) {
+        auto sc = box_with({CellInk::Empty, CellInk::RedMark, CellInk::Empty, CellInk::Empty}, seed);
+        const CropBrightness b = crop_brightness(sc, 1, 3);
+        ASSERT_LT(b.plain, 0.80) << seed;
+        ASSERT_GT(b.stretched, 0.84) << seed;
+        // Asked again: marked.
+        EXPECT_EQ(marked_cells(read_box(*brighter.reader, sc, 3, 0).out), std::vector<int>{1}) << seed;
+        // All candidates at once are never asked again: the first answer stands.
+        EXPECT_EQ(marked_cells(read_box(*brighter.reader, sc, 3, 1).out), std::vector<int>{}) << seed;
+        // "Blank" second: not asked again, although the stretched crop would read as marked.
+        EXPECT_EQ(marked_cells(read_box(*blankSecond.reader, sc, 3, 0).out), std::vector<int>{}) << seed;
+    }
+    // A "marked" answer of the second asking does not end the reading: the next cell is asked too.
+    auto two = box_with({CellInk::RedMark, CellInk::Empty, CellInk::Empty, CellInk::RedMark}, 7);
+    for (int cell : {0, 3}) {
+        const CropBrightness b = crop_brightness(two, cell, 3);
+        ASSERT_LT(b.plain, 0.80) << cell;
+        ASSERT_GT(b.stretched, 0.84) << cell;
+    }
+    EXPECT_EQ(marked_cells(read_box(*brighter.reader, two, 3, 0).out), (std::vector<int>{0, 3}));
+}
+
+namespace {
+
+// A box of `cells` empty cells with red dots of the given radius (0: none) drawn in the middle of
+// the first cells: a radius of 4 gives a red count of about 50, 11 and 12 about 400.
+quarn::scene::ScoreBoxScene box_with_dots(int cells, const std::vector<int>& radii) {
+    quarn::scene::BoxStyle style;
+    style.jpeg = 0;
+    style.cell_w = 40;
+    style.numbered = false;
+    auto sc = quarn::scene::draw_score_box(style, std::vector<CellInk>(static_cast<size_t>(cells), CellInk::Empty), 9);
+    for (size_t i = 0; i < radii.size(); ++i) {
+        if (radii[i] == 0) continue;
+        const cv::Rect& c = sc.cells[i].rect;
+        cv::circle(sc.image, {c.x + c.width / 2, c.y + c.height / 2}, radii[i], cv::Scalar(40, 40, 215), cv::FILLED);
+    }
+    return sc;
+}
+
+}  // namespace
+
+// The outlier rule drops the red counts below the first large gap when there are more than four
+// counts, more than a third of the cells hold one, and the mode is even; mode 3 skips it.
+TEST(ScoreBox, OutlierRuleInTheReader) {
+    FixedReader marked("marked.pb");
+    const std::vector<int> six = {4, 4, 4, 4, 11, 12};
+    struct Case {
+        const char* name;
+        int cells;
+        std::vector<int> radii;
+        int mode;
+        std::vector<int> marked;
+    } cases[] = {
+        {"six counts of ten cells, mode 2", 10, six, 2, {4, 5}},
+        {"six counts of ten cells, mode 3", 10, six, 3, {0, 1, 2, 3, 4, 5}},
+        {"four counts", 10, {4, 4, 11, 12}, 2, {0, 1, 2, 3}},
+        {"six counts of eighteen cells", 18, six, 2, {0, 1, 2, 3, 4, 5}},
+        {"six counts of seventeen cells", 17, six, 2, {4, 5}},
+    };
+    for (const Case& c : cases) {
+        auto sc = box_with_dots(c.cells, c.radii);
+        const Reading r = read_box(*marked.reader, sc, c.mode, 1);
+        ASSERT_EQ(r.code, 0) << c.name;
+        EXPECT_EQ(marked_cells(r.out), c.marked) << c.name;
+        for (size_t i = 0; i < c.radii.size(); ++i)
+            if (r.out[i] != 0) {
+                EXPECT_NEAR(r.out[i], c.radii[i] < 8 ? 50 : 420, 120) << c.name << " cell " << i;
+            }
+    }
+}

@@ -16,7 +16,8 @@ struct Edit {
     const char* json;  // value to set; null erases the member
 };
 
-enum class Source { Edited, Raw, Missing, BareName };
+// Raw: the text as given; WithBom: the edited document after a UTF-8 byte-order mark.
+enum class Source { Edited, Raw, Missing, BareName, WithBom };
 
 struct Case {
     const char* name;
@@ -44,6 +45,9 @@ const CARD_TYPE kBadCard = static_cast<CARD_TYPE>(7);
 std::vector<Case> cases() {
     return {
         {"Valid", CARD_RERUN_COLOUR, {}, 0, 2},
+        {"ValidAfterAByteOrderMark", CARD_RERUN_COLOUR, {}, 0, 2, {}, Source::WithBom},
+        {"ByteOrderMarkAlone", CARD_RERUN_COLOUR, {}, -100, 0, {}, Source::Raw, "\xEF\xBB\xBF"},
+        {"ByteOrderMarkBeforeAnArray", CARD_RERUN_COLOUR, {}, -100, 0, {}, Source::Raw, "\xEF\xBB\xBF[]"},
         {"ValidAllSubjective", CARD_RERUN_COLOUR, {{"/isAllSubjectCard", "1"}}, 0, 2, identity_types_without(-1)},
         {"NoPagesArray", CARD_RERUN_COLOUR, {{"/pages", "{}"}}, 0, 0},
         {"AnswerAreaWithoutIdsEndsWithSuccess", CARD_RERUN_COLOUR, {{"/pages/1/questions/5", "{\"type\": 1}"}}, 0, 1},
@@ -78,6 +82,10 @@ std::vector<Case> cases() {
          -108, 0},
         {"MaxScoreNotANumber", CARD_RERUN_COLOUR, {{"/pages/0/questions/2/scorebox/maxscore", "\"x\""}}, -108, 0},
         {"MaxScoreBeyondDouble", CARD_RERUN_COLOUR, {{"/pages/0/questions/2/scorebox/maxscore", "\"1e999\""}}, -108, 0},
+        {"MaxScoreNotANumberText", CARD_RERUN_COLOUR, {{"/pages/0/questions/2/scorebox/maxscore", "\"nan\""}}, -108, 0},
+        {"MaxScoreInfinityText", CARD_RERUN_COLOUR, {{"/pages/1/questions/0/scorebox/maxscore", "\"inf\""}}, -108, 1},
+        {"MaxScoreMinusInfinityText", CARD_RERUN_COLOUR,
+         {{"/pages/0/questions/2/scorebox/maxscore", "\"-Infinity\""}}, -108, 0},
         {"ListedScoreNotANumber", CARD_RERUN_COLOUR, {{"/pages/0/questions/3/scorebox/Score/1", "\"x\""}}, -108, 0},
         {"HugeWholeScoreLimit", CARD_RERUN_COLOUR, {{"/pages/1/questions/0/scorebox/limit", "2147483647"}}, -108, 1},
         {"HugeTensAndUnitsLimit", CARD_MARKS_COLOUR, {{"/pages/0/questions/2/scorebox/limit", "2000000000"}}, -108, 0},
@@ -95,7 +103,8 @@ TEST_P(ParamJsonCodes, ReturnsTheDocumentsCode) {
         case Source::Missing: path = folder.path() + "/absent.json"; break;
         case Source::BareName: path = "sheet.json"; break;
         case Source::Raw: path = folder.write("sheet.json", c.raw); break;
-        case Source::Edited: {
+        case Source::Edited:
+        case Source::WithBom: {
             rapidjson::Document doc = quarn_test::full_document();
             ASSERT_FALSE(doc.HasParseError());
             for (const Edit& edit : c.edits) {
@@ -109,7 +118,8 @@ TEST_P(ParamJsonCodes, ReturnsTheDocumentsCode) {
                     pointer.Set(doc, rapidjson::Value(value, doc.GetAllocator()));
                 }
             }
-            path = folder.write("sheet.json", quarn_test::to_text(doc));
+            const std::string bom = c.source == Source::WithBom ? "\xEF\xBB\xBF" : "";
+            path = folder.write("sheet.json", bom + quarn_test::to_text(doc));
             break;
         }
     }

@@ -13,9 +13,7 @@ import torch.nn.functional as F
 
 from graphdef_writer import GraphWriter, Attr, DT_FLOAT, DT_INT32
 
-INPUT_NAME = "input"
-OUTPUT_NAME = "MobilenetV1/Predictions/Reshape_1"
-SIZE = 224
+from net_contract import INPUT_NAME, OUTPUT_NAME, SIZE  # noqa: F401 (the exporter's names)
 STEM = (4, 16)                                          # kernel = stride, channels
 BLOCKS = [(1, 24), (2, 32), (2, 48), (2, 64)]           # (stride, channels): 56 -> 28 -> 14 -> 7
 BN_EPS = 1e-3

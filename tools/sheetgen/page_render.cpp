@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "tools/sheetgen/bubble_letters.h"
 #include "tools/sheetgen/rng.h"
 
 namespace quarn::sheetgen {
@@ -151,7 +152,12 @@ cv::Mat render_template_page(const SheetDesign& design, int pageIndex) {
         const std::string label = std::to_string(q.number) + (q.multi ? "*" : ".");
         cv::putText(img, label, cv::Point(static_cast<int>(first.x - mm * 7.5), static_cast<int>(first.bottom() - 1)), kFont,
                     mm * 0.06, cv::Scalar(30, 30, 30), 1, cv::LINE_AA);
-        for (const Bubble& b : q.options) draw_bubble(img, b, mm);
+        const BubbleLetters& letters = design.layout.optionLetters;
+        const bool bold = letters.bold && (q.multi || !letters.severalAnswerOnly);
+        for (const Bubble& b : q.options) {
+            if (bold) draw_bold_letter_bubble(img, b, letters);
+            else draw_bubble(img, b, mm);
+        }
     }
     for (const SubjectiveDesign& sub : page.subjective) draw_answer_area(img, sub, mm);
     if (design.layout.colour) return img;

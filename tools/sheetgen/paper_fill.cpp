@@ -183,10 +183,61 @@ void fill_choices(Rng& rng, const PageDesign& pd, const preinfo::PaperTemplateIn
     }
 }
 
+// Which bubbles of an optional area's row the student fills. The areas of a group answer distinct
+// questions, one per area, in an order drawn at the group's first area.
+std::vector<bool> choose_filled(Rng& rng, const SubjectiveDesign& sub, std::vector<int>& areaOrder) {
+    const size_t n = sub.chooseBubbles.size();
+    if (sub.marking == ChooseMarking::Blank) return std::vector<bool>(n, false);
+    std::vector<bool> filled;
+    if (sub.groupAreas > 1 && !sub.strided) {
+        if (sub.groupArea == 0) {
+            areaOrder.resize(n);
+            for (size_t i = 0; i < n; ++i) areaOrder[i] = static_cast<int>(i);
+            rng.shuffle(areaOrder);
+        }
+        filled.assign(n, false);
+        const size_t a = static_cast<size_t>(sub.groupArea);
+        if (a < areaOrder.size() && static_cast<size_t>(areaOrder[a]) < n) filled[static_cast<size_t>(areaOrder[a])] = true;
+    } else {
+        filled = pick(rng, n, sub.marking == ChooseMarking::Double ? 2 : sub.select);
+    }
+    if (sub.marking == ChooseMarking::Double && std::count(filled.begin(), filled.end(), true) < 2) {
+        std::vector<int> others;
+        for (size_t i = 0; i < n; ++i)
+            if (!filled[i]) others.push_back(static_cast<int>(i));
+        if (!others.empty()) filled[static_cast<size_t>(others[static_cast<size_t>(rng.uniform_int(0, static_cast<int>(others.size()) - 1))])] = true;
+    }
+    return filled;
+}
+
+// The chosen-question bubble of every member of the page's split groups.
+void fill_split_groups(Rng& rng, const PageDesign& pd, const preinfo::PaperTemplateInfo& tp, double pencil,
+                       const FillOptions& options, PaperTruth& truth, PageFilling& page) {
+    for (const SplitGroupDesign& g : pd.splitGroups) {
+        OptionalTruth ot;
+        ot.page = pd.index;
+        ot.split = true;
+        ot.numbers = g.numbers;
+        const std::vector<bool> chosen = pick(rng, g.members.size(), g.select);
+        for (size_t i = 0; i < g.members.size(); ++i) {
+            const SubjectiveDesign& member = pd.subjective.at(g.members[i]);
+            size_t boxIdx = 0;
+            for (size_t k = 0; k < g.members[i]; ++k) boxIdx += pd.subjective[k].type == kAnswerArea ? 1 : 0;
+            ot.memberIds.push_back(tp.vecBoxInfo.at(boxIdx).nID);
+            const std::vector<int> states = mark_bubbles(rng, member.chooseBubbles, {chosen[i]}, pencil, options, page);
+            ot.states.push_back(states.front());
+            if (chosen[i]) ot.chosen.push_back(static_cast<int>(i));
+        }
+        truth.optional.push_back(ot);
+    }
+}
+
 // The chosen questions of the page's optional groups and the marker's score of every score box.
 void fill_subjective(Rng& rng, const PageDesign& pd, const preinfo::PaperTemplateInfo& tp, double pencil,
                      const FillOptions& options, PaperTruth& truth, PageFilling& page) {
     size_t boxIdx = 0, completionIdx = 0, optionalIdx = 0;
+    std::vector<int> areaOrder;      // of the current optional group's areas
+    std::vector<int> stridedChosen;  // read in the first column of the current strided question
     for (const SubjectiveDesign& sub : pd.subjective) {
         int nID = -1;
         if (sub.type == kAnswerArea) nID = tp.vecBoxInfo.at(boxIdx++).nID;
@@ -197,12 +248,19 @@ void fill_subjective(Rng& rng, const PageDesign& pd, const preinfo::PaperTemplat
             ot.page = pd.index;
             ot.nID = nID;
             ot.numbers = sub.numbers;
-            const std::vector<bool> chosen = pick(rng, sub.chooseBubbles.size(), sub.select);
-            ot.states = mark_bubbles(rng, sub.chooseBubbles, chosen, pencil, options, page);
-            for (size_t i = 0; i < chosen.size(); ++i) {
-                if (chosen[i]) ot.chosen.push_back(static_cast<int>(i));
+            ot.groupArea = sub.groupArea;
+            if (!sub.chooseBubbles.empty()) {
+                const std::vector<bool> chosen = choose_filled(rng, sub, areaOrder);
+                ot.states = mark_bubbles(rng, sub.chooseBubbles, chosen, pencil, options, page);
+                for (size_t i = 0; i < chosen.size(); ++i) {
+                    if (chosen[i]) ot.chosen.push_back(static_cast<int>(i));
+                }
+                if (sub.strided) stridedChosen = ot.chosen;
+                truth.optional.push_back(ot);
+            } else if (sub.strided) {
+                ot.chosen = stridedChosen;  // a later column follows the first column's bubbles
+                truth.optional.push_back(ot);
             }
-            truth.optional.push_back(ot);
         }
         if (!sub.score.present) continue;
         ScoreTruth st = mark_score(rng, sub.score, options, page);
@@ -211,6 +269,7 @@ void fill_subjective(Rng& rng, const PageDesign& pd, const preinfo::PaperTemplat
         st.numbers = sub.numbers;
         truth.scores.push_back(st);
     }
+    fill_split_groups(rng, pd, tp, pencil, options, truth, page);
 }
 
 }  // namespace

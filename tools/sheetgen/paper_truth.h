@@ -32,12 +32,16 @@ struct ScoreTruth {
     std::vector<int> otherInkKinds;  // InkKind of each of them
 };
 
+// The choice marked in one optional area (or, for a split group, over its members).
 struct OptionalTruth {
     int page = 0;
-    int nID = -1;
+    int nID = -1;  // the area's; -1 for a split group
     std::vector<int> numbers;
-    std::vector<int> chosen;  // indexes into numbers, ascending
-    std::vector<int> states;  // MarkState per chosen-question bubble
+    std::vector<int> chosen;  // indexes of the filled bubbles (into numbers), ascending
+    std::vector<int> states;  // MarkState per chosen-question bubble; empty for an area without bubbles
+    int groupArea = 0;        // position among the areas of its group, or column of a strided question
+    bool split = false;
+    std::vector<int> memberIds;  // split group: the nID of every member's answer area
 };
 
 struct PaperTruth {

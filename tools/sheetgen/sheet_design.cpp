@@ -175,6 +175,81 @@ ScoreBoxDesign make_score_box(const ScoreLayout& sl, const Scaler& s, const Box&
     return score;
 }
 
+// The bubbles of an optional group's row (one per question), near the top left of its area.
+std::vector<Bubble> choose_row(const Scaler& s, const std::vector<int>& labels, size_t count, double y) {
+    std::vector<Bubble> row;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string label = i < labels.size() ? std::to_string(labels[i]) : std::string();
+        row.push_back(Bubble{s.box(kAreaLeftMm + 40 + 10 * static_cast<double>(i), y + 10, 7, 4), label});
+    }
+    return row;
+}
+
+// Column k of a strided question: its k-th number of every row of `stride` numbers.
+std::vector<int> stride_column(const std::vector<int>& numbers, int stride, int k) {
+    std::vector<int> column;
+    for (size_t i = static_cast<size_t>(k); i < numbers.size(); i += static_cast<size_t>(stride)) column.push_back(numbers[i]);
+    return column;
+}
+
+// The answer areas of one optional group: one per area of the group or column of a strided
+// question, each cut into its parts.
+void place_optional(const OptionalLayout& opt, const Scaler& s, PageDesign& page, double& y) {
+    const bool strided = opt.stride > 0;
+    const int areas = strided ? opt.stride : std::max(1, opt.areas);
+    const int parts = std::max(1, opt.parts);
+    const std::vector<int> first = strided ? stride_column(opt.numbers, opt.stride, 0) : opt.numbers;
+    for (int a = 0; a < areas; ++a) {
+        const std::vector<int> numbers = strided ? stride_column(opt.numbers, opt.stride, a) : opt.numbers;
+        for (int part = 0; part < parts; ++part) {
+            SubjectiveDesign d;
+            d.type = kOptional;
+            d.numbers = numbers;
+            d.select = opt.select;
+            d.editor = a == 0 ? opt.editor : opt.editor + "_" + std::to_string(a + 1);
+            d.multiPart = parts > 1;
+            const double height = opt.heightMm / parts;
+            d.area = s.box(kAreaLeftMm, y, kAreaRightMm - kAreaLeftMm, height);
+            d.score = make_score_box(opt.score, s, d.area);
+            d.marking = opt.marking;
+            d.groupArea = a;
+            d.groupAreas = areas;
+            if (strided) {
+                d.strided = true;
+                d.total = opt.stride;
+                d.documentIds = opt.numbers;
+                d.firstNumbers = first;
+            }
+            // Bubbles in the first part of every area; of a strided question, in its first column.
+            if (part == 0 && (!strided || a == 0)) {
+                const size_t count = strided ? static_cast<size_t>(opt.stride) : opt.numbers.size();
+                d.chooseBubbles = choose_row(s, strided ? std::vector<int>() : opt.numbers, count, y);
+            }
+            page.subjective.push_back(d);
+            y += height + kAreaGapMm;
+        }
+    }
+}
+
+void place_split(const SplitLayout& split, const Scaler& s, PageDesign& page, double& y) {
+    SplitGroupDesign group;
+    group.numbers = split.numbers;
+    group.select = split.select;
+    for (int number : split.numbers) {
+        SubjectiveDesign d;
+        d.type = kAnswerArea;
+        d.numbers = {number};
+        d.area = s.box(kAreaLeftMm, y, kAreaRightMm - kAreaLeftMm, split.heightMm);
+        d.score = make_score_box(split.score, s, d.area);
+        d.chooseBubbles = choose_row(s, {number}, 1, y);
+        d.splitGroup = static_cast<int>(page.splitGroups.size());
+        group.members.push_back(page.subjective.size());
+        page.subjective.push_back(d);
+        y += split.heightMm + kAreaGapMm;
+    }
+    page.splitGroups.push_back(group);
+}
+
 void place_answer_areas(const PageLayout& pl, const Scaler& s, PageDesign& page, double top) {
     double y = top;
     for (const SubjectiveLayout& sub : pl.subjective) {
@@ -182,26 +257,15 @@ void place_answer_areas(const PageLayout& pl, const Scaler& s, PageDesign& page,
         d.type = sub.type;
         d.numbers = sub.numbers;
         d.multiPart = sub.multiPart;
-        d.area = s.box(kAreaLeftMm, y, kAreaRightMm - kAreaLeftMm, sub.heightMm);
+        d.marktype = sub.marktype;
+        const double width = sub.widthMm > 0 ? sub.widthMm : kAreaRightMm - kAreaLeftMm;
+        d.area = s.box(kAreaLeftMm, y, width, sub.heightMm);
         if (sub.scoreBox) d.score = make_score_box(sub.score, s, d.area);
         page.subjective.push_back(d);
         y += sub.heightMm + kAreaGapMm;
     }
-    for (const OptionalLayout& opt : pl.optional) {
-        SubjectiveDesign d;
-        d.type = kOptional;
-        d.numbers = opt.numbers;
-        d.select = opt.select;
-        d.editor = opt.editor;
-        d.area = s.box(kAreaLeftMm, y, kAreaRightMm - kAreaLeftMm, opt.heightMm);
-        d.score = make_score_box(opt.score, s, d.area);
-        for (size_t i = 0; i < opt.numbers.size(); ++i) {
-            d.chooseBubbles.push_back(Bubble{s.box(kAreaLeftMm + 40 + 10 * static_cast<double>(i), y + 10, 7, 4),
-                                             std::to_string(opt.numbers[i])});
-        }
-        page.subjective.push_back(d);
-        y += opt.heightMm + kAreaGapMm;
-    }
+    for (const SplitLayout& split : pl.split) place_split(split, s, page, y);
+    for (const OptionalLayout& opt : pl.optional) place_optional(opt, s, page, y);
 }
 
 void place_text_lines(const PageLayout& pl, const Scaler& s, PageDesign& page, double top, double bottomLimit) {

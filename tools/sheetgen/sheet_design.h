@@ -56,7 +56,7 @@ struct ChoiceDesign {
 };
 
 // Question types of the template document.
-enum QuestionType { kChoiceSingle = 0, kAnswerArea = 1, kOptional = 2, kFillIn = 3, kChoiceMulti = 5 };
+enum QuestionType { kChoiceSingle = 0, kAnswerArea = 1, kOptional = 2, kFillIn = 3, kStridedOptional = 4, kChoiceMulti = 5 };
 
 // An answer area: subjective (type 1), fill-in (type 3) or optional group (type 2).
 struct SubjectiveDesign {
@@ -65,10 +65,28 @@ struct SubjectiveDesign {
     Box area;
     bool multiPart = false;
     ScoreBoxDesign score;
+    int marktype = 0;
     // Optional groups only.
     int select = 0;
     std::string editor;
-    std::vector<Bubble> chooseBubbles;
+    std::vector<Bubble> chooseBubbles;  // also the one bubble of a split group's member
+    int total = 0;                      // the group's total; 0: the number of numbers
+    // A strided question: every column is an area; the document lists the rows (`documentIds`)
+    // and the first column's numbers are `firstNumbers`.
+    bool strided = false;
+    std::vector<int> documentIds;
+    std::vector<int> firstNumbers;
+    int groupArea = 0;   // position of the area among the areas of its group (or strided question)
+    int groupAreas = 1;  // number of those areas
+    ChooseMarking marking = ChooseMarking::Chosen;
+    int splitGroup = -1;  // a split group's member: the group's index on its page
+};
+
+// A split group: its members are answer areas of the page, each with one bubble.
+struct SplitGroupDesign {
+    std::vector<int> numbers;
+    int select = 1;
+    std::vector<size_t> members;  // indexes into the page's subjective list
 };
 
 struct TextDesign {
@@ -101,7 +119,8 @@ struct PageDesign {
     bool hasAbsence = false;
     Box absence;
     std::vector<ChoiceDesign> choices;
-    std::vector<SubjectiveDesign> subjective;  // in document order, optional groups last
+    std::vector<SubjectiveDesign> subjective;  // in document order: areas, split members, optional groups
+    std::vector<SplitGroupDesign> splitGroups;
     std::vector<TextDesign> texts;
 };
 

@@ -71,6 +71,65 @@ SheetLayout printed_mark_layout(bool colour) {
     return layout;
 }
 
+SheetLayout optional_groups_layout() {
+    SheetLayout layout;
+    // No anchor areas: the answer areas start high on these pages, where the first page's area
+    // would sit.
+    layout.anchorAreas = 0;
+    const ScoreLayout score{1, 6, false, 6, {}};
+
+    PageLayout first;
+    first.title = "QUARN EXAMINATION BOARD - PHYSICS";
+    SubjectiveLayout q30a;
+    q30a.numbers = {30};
+    q30a.heightMm = 30;
+    q30a.multiPart = true;
+    q30a.score = score;
+    SubjectiveLayout q30b = q30a;
+    q30b.type = 3;
+    q30b.heightMm = 24;
+    q30b.widthMm = 120;
+    SubjectiveLayout q31a = q30a;
+    q31a.numbers = {31};
+    q31a.heightMm = 26;
+    q31a.marktype = 4;
+    first.subjective = {q30a, q30b, q31a};
+    SplitLayout split;
+    split.numbers = {40, 41, 42};
+    split.heightMm = 22;
+    split.score = score;
+    first.split = {split};
+    OptionalLayout q50;
+    q50.numbers = {50, 51, 52};
+    q50.select = 2;
+    q50.areas = 2;
+    q50.heightMm = 28;
+    q50.editor = "e50";
+    q50.score = score;
+    first.optional = {q50};
+
+    PageLayout second;
+    second.title = "PHYSICS - ANSWER PAGE 2";
+    SubjectiveLayout q31b = q31a;
+    q31b.heightMm = 30;
+    second.subjective = {q31b};
+    OptionalLayout q60;
+    q60.numbers = {60, 61, 62, 63};
+    q60.stride = 2;
+    q60.heightMm = 26;
+    q60.editor = "e60";
+    q60.score = score;
+    OptionalLayout q70;
+    q70.numbers = {70, 71};
+    q70.parts = 2;
+    q70.heightMm = 50;
+    q70.editor = "e70";
+    q70.score = score;
+    second.optional = {q60, q70};
+    layout.pages = {first, second};
+    return layout;
+}
+
 SheetLayout other_sheet_layout() {
     SheetLayout layout;
     layout.variant = 1;

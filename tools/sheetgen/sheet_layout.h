@@ -33,6 +33,15 @@ struct SubjectiveLayout {
     bool multiPart = false;  // one part of a question cut into several areas ("smallQtNo" 0)
     bool scoreBox = true;
     ScoreLayout score;
+    double widthMm = 0;  // 0: the full width of the answer column
+    int marktype = 0;    // the document's "marktype"
+};
+
+// How the student fills the chosen-question bubbles of an optional group.
+enum class ChooseMarking {
+    Chosen,  // the chosen questions' bubbles
+    Blank,   // none
+    Double,  // two bubbles in every row
 };
 
 // A group of optional questions of which the student answers `select` and marks which.
@@ -41,6 +50,26 @@ struct OptionalLayout {
     int select = 1;
     double heightMm = 60;
     std::string editor = "e1";
+    ScoreLayout score;
+    // Answer areas of the group, each with its own editor (group index 0, 1, ...) and its own row
+    // of bubbles in which the student marks the one question answered there.
+    int areas = 1;
+    // Above 0: a strided question whose numbers are rows of `stride` numbers; column k holds the
+    // k-th number of every row and gets an answer area of its own; only the first column's area
+    // carries bubbles (`stride` of them), which also tell the later columns' choices.
+    int stride = 0;
+    // Answer areas the group's one area is cut into ("smallQtNo" 0); the bubbles sit in the first.
+    int parts = 1;
+    ChooseMarking marking = ChooseMarking::Chosen;
+};
+
+// A split group of optional questions: every member question has an answer area of its own with
+// one bubble, filled when the student answered it. The template document cannot hold the group or
+// its bubbles; a host lists them (add_host_lists).
+struct SplitLayout {
+    std::vector<int> numbers;  // one question number per member
+    int select = 1;
+    double heightMm = 30;  // of each member's area
     ScoreLayout score;
 };
 
@@ -56,8 +85,19 @@ struct PageLayout {
     int choiceOptions = 4;
     int multiEvery = 5;  // every n-th choice question takes several answers; 0 none
     std::vector<SubjectiveLayout> subjective;
-    std::vector<OptionalLayout> optional;  // placed after the subjective areas
+    std::vector<SplitLayout> split;        // placed after the subjective areas
+    std::vector<OptionalLayout> optional;  // placed after the split groups
     int textLines = 2;                     // lines of ordinary print outside the items
+};
+
+// How the option letters of choice questions are printed. By default they are small and light
+// grey; many real sheets print them bold and dark inside the bubble instead, where they take up
+// a good part of what a reader measures.
+struct BubbleLetters {
+    bool bold = false;
+    int gray = 40;    // print darkness: the letters' grey level (0 black, 255 paper)
+    int stroke = 2;   // stroke width of the letters, pixels
+    bool severalAnswerOnly = false;  // only the questions that take several answers
 };
 
 struct SheetLayout {
@@ -69,6 +109,7 @@ struct SheetLayout {
     int anchorAreas = 2;   // per page (anchor registration only)
     bool crosses = true;   // plus, T and L marks (anchor registration only)
     int variant = 0;       // another printing of the sheet: other anchor places, texts and patterns
+    BubbleLetters optionLetters;
     std::vector<PageLayout> pages;
 
     // Card type the sheet is read with: 6 / 10 for anchors and corner squares, 5 / 9 for printed
@@ -87,6 +128,14 @@ SheetLayout standard_layout();
 
 // The same content on a printed-mark sheet (card type 5, or 9 when colour is false) at 200 dpi.
 SheetLayout printed_mark_layout(bool colour = true);
+
+// Two pages of optional groups and questions cut into parts, without header or choice block and
+// registered by anchor squares and cross marks. Page 1: question 30 cut into an answer area and a
+// narrower fill-in area, the first part of question 31 (mark type 4, so its parts stay), a split
+// group of 40, 41, 42 (select 1) and a merge group of 50, 51, 52 with two areas (select 2). Page
+// 2: the second part of question 31, a strided question over 60 to 63 in rows of two (columns 60,
+// 62 and 61, 63), and a merge group of 70, 71 (select 1) whose area is cut into two parts.
+SheetLayout optional_groups_layout();
 
 // A one-page sheet of another examination, for scans that belong to no template page.
 SheetLayout other_sheet_layout();

@@ -33,6 +33,8 @@ const char kUsage[] =
     "  --no-shuffle      keep each paper's pages in template order\n"
     "  --jpeg-quality LO-HI  range of JPEG qualities (default 50-95)\n"
     "  --noise SIGMA     largest gray noise sigma (default 6)\n"
+    "  --bold-letters G,W  print the option letters bold inside the bubbles, at grey level G\n"
+    "                    (0 black .. 255) with strokes W pixels wide (such as 40,2)\n"
     "  --bad-cases       add four papers with a blank page, a page of another sheet,\n"
     "                    a truncated JPEG and a zero-byte file\n"
     "  --help            this text\n";
@@ -53,6 +55,15 @@ bool parse_range(const char* text, int& lo, int& hi) {
     return true;
 }
 
+// "G,W" with 0 <= G <= 255 and 1 <= W <= 10.
+bool parse_letters(const char* text, quarn::sheetgen::BubbleLetters& out) {
+    int g = 0, w = 0;
+    char tail = 0;
+    if (std::sscanf(text, "%d,%d%c", &g, &w, &tail) != 2 || g < 0 || g > 255 || w < 1 || w > 10) return false;
+    out = {true, g, w};
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +76,7 @@ int main(int argc, char** argv) {
     bool upright = false;
     int qualityLo = 0, qualityHi = 0;
     long long noise = -1;
+    BubbleLetters letters;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -90,6 +102,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--noise" && hasValue && parse_int(argv[i + 1], n) && n >= 0 && n <= 50) {
             noise = n;
             ++i;
+        } else if (arg == "--bold-letters" && hasValue && parse_letters(argv[i + 1], letters)) {
+            ++i;
         } else if (arg == "--gray") {
             gray = true;
         } else if (arg == "--clean") {
@@ -112,6 +126,7 @@ int main(int argc, char** argv) {
     options.layout = marks ? printed_mark_layout(!gray) : standard_layout();
     options.layout.colour = !gray;
     if (dpi > 0) options.layout.dpi = static_cast<int>(dpi);
+    options.layout.optionLetters = letters;
     if (clean) options.scan = ScanOptions::clean();
     if (upright) options.scan.quarterTurns = false;
     if (qualityLo > 0) {

@@ -111,15 +111,15 @@ void write_questions(JsonWriter& w, BoxWriter& bw, const PageDesign& page) {
     }
     for (const SubjectiveDesign& sub : page.subjective) {
         w.StartObject();
-        put_int(w, "type", sub.type);
-        put_int(w, "marktype", 0);
-        put_string(w, "id", join_numbers(sub.numbers, ","));
+        put_int(w, "type", sub.strided ? kStridedOptional : sub.type);
+        put_int(w, "marktype", sub.marktype);
+        put_string(w, "id", join_numbers(sub.strided ? sub.documentIds : sub.numbers, ","));
         if (sub.multiPart) {
             put_int(w, "smallQtNo", 0);
         }
         if (sub.type == kOptional) {
             put_int(w, "select", sub.select);
-            put_int(w, "total", static_cast<int>(sub.numbers.size()));
+            put_int(w, "total", sub.total > 0 ? sub.total : static_cast<int>(sub.numbers.size()));
             if (!sub.editor.empty()) {
                 put_string(w, "editorId", sub.editor);
             }

@@ -63,17 +63,34 @@ void set_options(Choice& q, const std::vector<Bubble>& bubbles) {
     q.box = preinfo::CenterBox{(left + right) / 2, (top + bottom) / 2, right - left, bottom - top};
 }
 
-// Running state of the cut-question numbering, which runs across pages.
+// Running state of the document reading that runs across pages: the cut-question numbering and
+// the group index of every editor under each group key.
 struct CutState {
     int32_t counter = 0;
     std::vector<int32_t> lastIds;
+    std::map<std::string, std::map<std::string, int32_t>> groupIndexes;
 };
 
-void add_subjective(const SubjectiveDesign& sub, int32_t& uuid, CutState& cut, TemplateModel& model,
-                    preinfo::PaperTemplateInfo& page) {
+// The group index the reader gives an optional area: its editor's position among the editors of
+// the same question numbers, -1 without an editor.
+int32_t group_index(CutState& state, const std::vector<int32_t>& ids, const std::string& editor) {
+    if (editor.empty()) return -1;
+    std::string key;
+    for (int32_t id : ids) key += std::to_string(id);
+    std::map<std::string, int32_t>& editors = state.groupIndexes[key];
+    const auto found = editors.find(editor);
+    if (found != editors.end()) return found->second;
+    const int32_t index = static_cast<int32_t>(editors.size());
+    editors[editor] = index;
+    return index;
+}
+
+// Returns the nID the item received.
+int32_t add_subjective(const SubjectiveDesign& sub, int32_t& uuid, CutState& cut, TemplateModel& model,
+                       preinfo::PaperTemplateInfo& page) {
     preinfo::SubjectiveItem field;
     field.nID = uuid++;
-    field.marktype = 0;
+    field.marktype = sub.marktype;
     const std::vector<int32_t> ids(sub.numbers.begin(), sub.numbers.end());
     if (sub.multiPart) {
         if (ids != cut.lastIds) {
@@ -101,19 +118,22 @@ void add_subjective(const SubjectiveDesign& sub, int32_t& uuid, CutState& cut, T
             info.scoreBox = score;
             page.vecQuestionCompletion.push_back(info);
         }
-        return;
+        return field.nID;
     }
-    // Optional group: one editor per group, so its group index is 0.
     preinfo::SubjectiveChooseKey key;
     key.vecGroupIds = ids;
     for (int32_t id : ids) key.vecGroupIdTexts.push_back(std::to_string(id));
-    key.groupIndex = sub.editor.empty() ? -1 : 0;
-    key.total = static_cast<int32_t>(sub.numbers.size());
+    key.groupIndex = group_index(cut, ids, sub.editor);
+    key.total = sub.total > 0 ? sub.total : static_cast<int32_t>(sub.numbers.size());
     key.select = sub.select;
     preinfo::XX group;
     group.vecIds = ids;
     group.total = key.total;
     group.select = key.select;
+    if (sub.strided) {
+        group.notFirst = sub.groupArea != 0;
+        group.vecFirstIds.assign(sub.firstNumbers.begin(), sub.firstNumbers.end());
+    }
     model.subjChi.isMerge = true;
     preinfo::SubjectiveChooseField info;
     static_cast<preinfo::SubjectiveItem&>(info) = field;
@@ -135,9 +155,46 @@ void add_subjective(const SubjectiveDesign& sub, int32_t& uuid, CutState& cut, T
             page.vec_SubjectiveChooseTt.push_back(tt);
         }
     }
+    return field.nID;
+}
+
+// The split groups of a page and their members' bubbles, as a host lists them.
+void add_split_groups(const PageDesign& pd, const std::vector<int32_t>& ids, TemplateModel& model,
+                      preinfo::PaperTemplateInfo& page) {
+    for (const SplitGroupDesign& g : pd.splitGroups) {
+        preinfo::XX group;
+        group.vecIds.assign(g.numbers.begin(), g.numbers.end());
+        group.total = static_cast<int32_t>(g.numbers.size());
+        group.select = g.select;
+        model.subjChi.isSplit = true;
+        model.subjChi.vecSplit.push_back(group);
+        for (size_t member : g.members) {
+            const SubjectiveDesign& sub = pd.subjective.at(member);
+            preinfo::SubjectiveChooseTt tt;
+            tt.boxType = preinfo::TT_XZT;
+            tt.nID = ids.at(member);
+            tt.vecIds.assign(sub.numbers.begin(), sub.numbers.end());
+            tt.nOptions = static_cast<int32_t>(sub.chooseBubbles.size());
+            const Box& b = sub.chooseBubbles.front().box;
+            tt.vecOptions.push_back(preinfo::TtItem{centre_box(b), sub.chooseBubbles.front().label});
+            tt.box = centre_box(b);
+            tt.key.vecGroupIds = group.vecIds;
+            tt.key.total = group.total;
+            tt.key.select = group.select;
+            page.vecSubjectiveChooseTt.push_back(tt);
+        }
+    }
 }
 
 }  // namespace
+
+void add_host_lists(const TemplateModel& model, std::vector<preinfo::PaperTemplateInfo>& pages, preinfo::SubjChiInfo& subj) {
+    for (size_t p = 0; p < pages.size() && p < model.pages.size(); ++p)
+        pages[p].vecSubjectiveChooseTt = model.pages[p].vecSubjectiveChooseTt;
+    if (!model.subjChi.isSplit) return;
+    subj.isSplit = true;
+    subj.vecSplit = model.subjChi.vecSplit;
+}
 
 std::string default_page_name(int index) { return "page" + std::to_string(index + 1) + ".png"; }
 
@@ -199,7 +256,9 @@ TemplateModel build_template_model(const SheetDesign& design, const std::vector<
             set_options(choice, q.options);
             page.vec_QuestionChoice.push_back(choice);
         }
-        for (const SubjectiveDesign& sub : pd.subjective) add_subjective(sub, uuid, cut, model, page);
+        std::vector<int32_t> subjectiveIds;
+        for (const SubjectiveDesign& sub : pd.subjective) subjectiveIds.push_back(add_subjective(sub, uuid, cut, model, page));
+        add_split_groups(pd, subjectiveIds, model, page);
         model.pages.push_back(page);
     }
     return model;

@@ -17,6 +17,10 @@ struct TemplateModel {
     std::map<int, preinfo::SocringArea> scoring;  // keyed by the nID of each subjective item
 };
 
+// Adds to template pages read from the document what a host lists itself: the split groups of
+// optional questions and their members' bubbles (vecSubjectiveChooseTt).
+void add_host_lists(const TemplateModel& model, std::vector<preinfo::PaperTemplateInfo>& pages, preinfo::SubjChiInfo& subj);
+
 // `pageNames` gives each page's "pageName" (missing entries become "page<N>.png").
 TemplateModel build_template_model(const SheetDesign& design, const std::vector<std::string>& pageNames = {});
 

@@ -70,6 +70,12 @@ void write_paper(JsonWriter& w, const PaperTruth& p) {
         put_ints(w, "questions", o.numbers);
         put_ints(w, "chosen", o.chosen);
         put_ints(w, "states", o.states);
+        // Only the layouts that have them carry these keys.
+        if (o.groupArea != 0) put_int(w, "groupArea", o.groupArea);
+        if (o.split) {
+            put_bool(w, "split", true);
+            put_ints(w, "memberIds", o.memberIds);
+        }
         w.EndObject();
     });
     put_bool(w, "scoreInkDrawn", p.scoreInkDrawn);

@@ -64,13 +64,39 @@ TEST(InkMarks, OnlyRedKindsLeaveRedInk) {
         }
 }
 
-// A cell partly off the image is drawn where it overlaps and nothing crashes.
+// A cell partly off the image: the part of the mark that lies on the image is drawn where the
+// same mark lands on an image that holds the whole cell, and nothing is drawn outside the overlap.
+// A cell wholly off the image, or without area, draws nothing.
 TEST(InkMarks, CellPartlyOutsideTheImage) {
-    cv::Mat img = paper();
-    draw_mark(img, cv::Rect(180, 100, 50, 50), MarkKind::RedCircle, 1);
-    draw_mark(img, cv::Rect(-500, -500, 50, 50), MarkKind::Smudge, 1);
-    draw_mark(img, cv::Rect(10, 10, 0, 0), MarkKind::RedTick, 1);
-    SUCCEED();
+    const cv::Rect cell(160, 80, 50, 50);
+    const cv::Rect overlap = cell & cv::Rect(0, 0, 200, 120);
+    for (MarkKind k : {MarkKind::RedCircle, MarkKind::RedTick, MarkKind::RedSlash}) {
+        cv::Mat img = paper();
+        draw_mark(img, cell, k, 1);
+        cv::Mat outside = img.clone();
+        paper()(overlap).copyTo(outside(overlap));
+        EXPECT_EQ(cv::norm(outside, paper(), cv::NORM_INF), 0.0) << static_cast<int>(k);
+
+        cv::Mat whole(300, 300, CV_8UC3, cv::Scalar(235, 240, 242));
+        draw_mark(whole, cell, k, 1);
+        const auto red_mask = [](const cv::Mat& bgr) {
+            cv::Mat hsv, lo, hi;
+            cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV);
+            cv::inRange(hsv, cv::Scalar(0, 81, 81), cv::Scalar(10, 255, 255), lo);
+            cv::inRange(hsv, cv::Scalar(170, 81, 81), cv::Scalar(180, 255, 255), hi);
+            return cv::Mat(lo | hi);
+        };
+        const cv::Mat part = red_mask(img(overlap)), full = red_mask(whole(overlap));
+        const int inBoth = cv::countNonZero(part & full), inEither = cv::countNonZero(part | full);
+        EXPECT_GT(cv::countNonZero(full), 30) << static_cast<int>(k);
+        EXPECT_GT(inBoth, inEither * 8 / 10) << static_cast<int>(k);
+    }
+    for (const cv::Rect& nowhere : {cv::Rect(-500, -500, 50, 50), cv::Rect(10, 10, 0, 0), cv::Rect(200, 20, 30, 30)}) {
+        cv::Mat img = paper();
+        draw_mark(img, nowhere, MarkKind::Smudge, 1);
+        draw_mark(img, nowhere, MarkKind::RedTick, 1);
+        EXPECT_EQ(cv::norm(img, paper(), cv::NORM_INF), 0.0) << nowhere;
+    }
 }
 
 TEST(InkMarks, DigitDrawnIsReturned) {

@@ -59,6 +59,7 @@ void expect_subjective(const std::vector<Sub>& read, const std::vector<Sub>& mad
         EXPECT_EQ(read[i].name, made[i].name) << what;
         EXPECT_EQ(read[i].isCut, made[i].isCut) << what;
         EXPECT_EQ(read[i].partIndex, made[i].partIndex) << what;
+        EXPECT_EQ(read[i].marktype, made[i].marktype) << what;
         expect_score(read[i].scoreBox, made[i].scoreBox, what + " " + std::to_string(i));
     }
 }
@@ -121,13 +122,14 @@ struct Case {
     bool marks;
     bool colour;
     int cardType;
+    bool groups = false;  // the sheet of optional groups and cut questions
 };
 
 class TemplateReadBackTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TemplateReadBackTest, ReaderFillsTheGeneratorsPages) {
     const Case c = GetParam();
-    SheetLayout layout = c.marks ? printed_mark_layout(c.colour) : standard_layout();
+    SheetLayout layout = c.marks ? printed_mark_layout(c.colour) : c.groups ? optional_groups_layout() : standard_layout();
     layout.colour = c.colour;
     const SheetGenerator gen(layout);
     ASSERT_EQ(gen.card_type(), c.cardType);
@@ -159,8 +161,15 @@ TEST_P(TemplateReadBackTest, ReaderFillsTheGeneratorsPages) {
     }
     EXPECT_TRUE(subjChi.isMerge);
     ASSERT_EQ(subjChi.vecMerge.size(), model.subjChi.vecMerge.size());
-    EXPECT_EQ(subjChi.vecMerge[0].vecIds, model.subjChi.vecMerge[0].vecIds);
-    EXPECT_EQ(subjChi.vecMerge[0].select, model.subjChi.vecMerge[0].select);
+    for (size_t g = 0; g < subjChi.vecMerge.size(); ++g) {
+        const preinfo::XX& r = subjChi.vecMerge[g];
+        const preinfo::XX& m = model.subjChi.vecMerge[g];
+        EXPECT_EQ(r.vecIds, m.vecIds) << g;
+        EXPECT_EQ(r.total, m.total) << g;
+        EXPECT_EQ(r.select, m.select) << g;
+        EXPECT_EQ(r.notFirst, m.notFirst) << g;
+        EXPECT_EQ(r.vecFirstIds, m.vecFirstIds) << g;
+    }
     ASSERT_EQ(scoring.size(), model.scoring.size());
     for (const auto& [id, area] : model.scoring) {
         ASSERT_TRUE(scoring.count(id)) << id;
@@ -170,7 +179,8 @@ TEST_P(TemplateReadBackTest, ReaderFillsTheGeneratorsPages) {
 
 INSTANTIATE_TEST_SUITE_P(Sheets, TemplateReadBackTest,
                          ::testing::Values(Case{"anchors_colour", false, true, 6}, Case{"anchors_gray", false, false, 10},
-                                           Case{"marks_colour", true, true, 5}, Case{"marks_gray", true, false, 9}),
+                                           Case{"marks_colour", true, true, 5}, Case{"marks_gray", true, false, 9},
+                                           Case{"groups", false, true, 6, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

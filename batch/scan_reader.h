@@ -1,0 +1,23 @@
+// Reading a scan for the processing entries.
+#pragma once
+
+#include <string>
+
+#include <opencv2/core.hpp>
+
+namespace quarn {
+
+// The scan at `path` in colour (BGR) or gray, as the image library reads it. Empty when the file
+// cannot be read or decoded, and also when it is a JPEG whose data ends before its image does or
+// is damaged on the way (jpeg_data_problem): the image library decodes such a file to a page whose
+// missing part is grey, which would be read with status 0 and marks that nobody made. The reason
+// is logged at Trace.
+cv::Mat read_scan(const std::string& path, bool colour);
+
+// For a file that holds a JPEG (by its first bytes, whatever its name): the decoder's message when
+// its data ends early or is corrupt (libjpeg's "Premature end of JPEG file" and "Corrupt JPEG
+// data: ..." warnings, or an error); empty when the data is complete or the file is no JPEG.
+// Other formats are left to the image library, whose decoders refuse cut or damaged data.
+std::string jpeg_data_problem(const std::string& path);
+
+}  // namespace quarn

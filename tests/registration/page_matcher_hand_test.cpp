@@ -1,0 +1,347 @@
+// Registration from anchors marked by hand: the pairing of template and scan anchors, the image
+// quadrants the pairs cover, and the transforms estimated from three, four and more pairs.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "generated_sheet.h"
+#include "registration/page_matcher.h"
+
+namespace {
+
+namespace sg = quarn::sheetgen;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+preinfo::LocationPoint point_at(double x, double y) {
+    preinfo::LocationPoint p;
+    p.box = {x, y, 20, 20};
+    return p;
+}
+
+preinfo::LocationCrossPoint cross_at(double x, double y, int sign) {
+    preinfo::LocationCrossPoint c;
+    c.box.centerx = x;
+    c.box.centery = y;
+    c.sign = sign;
+    return c;
+}
+
+// A template of 1000 x 1000 and a scan of the same size: the scale between them is 1.
+const cv::Mat kSquare(1000, 1000, CV_8UC1, cv::Scalar(255));
+
+struct PointCase {
+    const char* name;
+    std::vector<cv::Point2d> scan;  // in list order; the template point sits at (500, 500)
+    size_t all;
+    size_t accepted;
+    cv::Point2d partner;  // of the accepted pair
+};
+
+class PointPairs : public ::testing::TestWithParam<PointCase> {};
+
+TEST_P(PointPairs, NearerCandidatesAreRecordedAndTheNearestIsAccepted) {
+    const PointCase& c = GetParam();
+    analysis::LocationResult tp;
+    analysis::LocationResult scan;
+    tp.vecLocationPoint.push_back(point_at(500, 500));
+    for (const cv::Point2d& p : c.scan) scan.vecLocationPoint.push_back(point_at(p.x, p.y));
+    CPageMatcher m;
+    ErLcpt2Info info;
+    EXPECT_EQ(m.make_point_cups(1.0, 1.0, tp, scan, info), 0);
+    EXPECT_EQ(info.vecMbPoints.size(), 1u);
+    EXPECT_EQ(info.vecPtPoints.size(), c.scan.size());
+    EXPECT_EQ(info.vecCupsAll.size(), c.all);
+    ASSERT_EQ(info.vecCups.size(), c.accepted);
+    if (c.accepted) {
+        EXPECT_EQ(info.vecCups[0].mbPoint, cv::Point2d(500, 500));
+        EXPECT_EQ(info.vecCups[0].ptPoint, c.partner);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PointPairs,
+    ::testing::Values(PointCase{"far_then_near", {{750, 500}, {600, 500}}, 2, 1, {600, 500}},
+                      PointCase{"near_then_far", {{600, 500}, {750, 500}}, 1, 1, {600, 500}},
+                      // 299.9 truncates to 299 and pairs; 300 itself does not.
+                      PointCase{"just_inside", {{799.9, 500}}, 1, 1, {799.9, 500}},
+                      PointCase{"at_the_limit", {{800, 500}}, 0, 0, {}},
+                      // Equal whole-pixel distances: the later one is not nearer.
+                      PointCase{"tie_keeps_first", {{600.2, 500}, {500, 600.7}}, 1, 1, {600.2, 500}},
+                      PointCase{"not_a_number", {{kNaN, 500}, {kInf, kInf}, {1e300, -1e300}}, 0, 0, {}}),
+    [](const ::testing::TestParamInfo<PointCase>& info) { return info.param.name; });
+
+TEST(HandPairs, ScanPositionsAreScaledIntoTheTemplateFrame) {
+    analysis::LocationResult tp;
+    analysis::LocationResult scan;
+    tp.vecLocationPoint.push_back(point_at(800, 400));
+    scan.vecLocationPoint.push_back(point_at(400, 200));  // a scan at half the template's size
+    CPageMatcher m;
+    ErLcpt2Info info;
+    EXPECT_EQ(m.make_point_cups(2.0, 2.0, tp, scan, info), 0);
+    ASSERT_EQ(info.vecCups.size(), 1u);
+    // The pair keeps the scan side in scan pixels.
+    EXPECT_EQ(info.vecCups[0].ptPoint, cv::Point2d(400, 200));
+}
+
+TEST(HandPairs, CrossesPairOnlyWithTheSameArms) {
+    analysis::LocationResult tp;
+    analysis::LocationResult scan;
+    tp.vecLocationCrossPoint = {cross_at(100, 100, 15), cross_at(900, 100, 3), cross_at(500, 900, 5)};
+    scan.vecLocationCrossPoint = {
+        cross_at(100, 100, 3),  // same place, other arms: no pair for the first template cross
+        cross_at(890, 110, 3),  // pairs with the second
+        cross_at(560, 960, 5),  // same arms as the third, met first ...
+        cross_at(510, 905, 6),  // ... but this nearer one has other arms: the third gets no pair
+    };
+    CPageMatcher m;
+    ErLcpt2Info info;
+    EXPECT_EQ(m.make_cross_cups(1.0, 1.0, tp, scan, info), 0);
+    EXPECT_EQ(info.vecMbPoints.size(), 3u);
+    EXPECT_EQ(info.vecPtPoints.size(), 4u);
+    ASSERT_EQ(info.vecCups.size(), 1u);
+    EXPECT_EQ(info.vecCups[0].mbPoint, cv::Point2d(900, 100));
+    EXPECT_EQ(info.vecCups[0].ptPoint, cv::Point2d(890, 110));
+    // The farther same-arm cross was met before the nearer other-arm one and is recorded.
+    EXPECT_EQ(info.vecCupsAll.size(), 2u);
+}
+
+struct QuadrantCase {
+    const char* name;
+    std::vector<cv::Point2d> points;  // template and scan alike
+    int quadrants;
+};
+
+class Quadrants : public ::testing::TestWithParam<QuadrantCase> {};
+
+TEST_P(Quadrants, CountTheQuadrantsOfThePairsTemplateSides) {
+    const QuadrantCase& c = GetParam();
+    analysis::LocationResult anchors;
+    for (const cv::Point2d& p : c.points) anchors.vecLocationPoint.push_back(point_at(p.x, p.y));
+    CPageMatcher m;
+    ErLcpt2Info info;
+    EXPECT_EQ(m.get_usable_points(kSquare, kSquare, anchors, anchors, info), 0);
+    EXPECT_EQ(info.vecCups.size(), c.points.size());
+    EXPECT_EQ(info.nQuadrants, c.quadrants);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Quadrants,
+    ::testing::Values(QuadrantCase{"top_half_only", {{100, 100}, {900, 100}, {500, 300}}, 2},
+                      QuadrantCase{"three_corners", {{100, 100}, {900, 100}, {100, 900}}, 3},
+                      QuadrantCase{"four_corners", {{100, 100}, {900, 100}, {100, 900}, {900, 900}}, 4},
+                      // On the centre lines a point counts as left and as top.
+                      QuadrantCase{"on_the_centre_lines", {{500, 100}, {500, 900}, {100, 500}}, 2}),
+    [](const ::testing::TestParamInfo<QuadrantCase>& info) { return info.param.name; });
+
+TEST(HandPairs, EmptyImagesGiveNoScaleAndNoPairs) {
+    analysis::LocationResult anchors;
+    for (double x : {100.0, 500.0, 900.0}) anchors.vecLocationPoint.push_back(point_at(x, x));
+    const cv::Mat none;
+    CPageMatcher m;
+    for (const auto& images : {std::make_pair(none, kSquare), std::make_pair(kSquare, none)}) {
+        ErLcpt2Info info;
+        EXPECT_EQ(m.get_usable_points(images.first, images.second, anchors, anchors, info), -1);
+        EXPECT_TRUE(info.vecCupsAll.empty());
+        EXPECT_EQ(m.make_area_cups(1, 1, images.first, images.second, anchors, anchors, info), -1);
+    }
+}
+
+// Template-to-scan: a rotation by 4 degrees, a scale of 0.9 and a shift.
+cv::Point2d known_affine(const cv::Point2d& p) {
+    const double a = 4 * CV_PI / 180;
+    return {0.9 * (std::cos(a) * p.x - std::sin(a) * p.y) + 60,
+            0.9 * (std::sin(a) * p.x + std::cos(a) * p.y) - 25};
+}
+
+// Scan-to-template: a perspective that no affine reproduces.
+const double kKnownPerspective[9] = {1.1, 0.05, -30, -0.04, 1.05, 12, 1.2e-4, -0.8e-4, 1};
+
+cv::Point2d apply_perspective(const double (&h)[9], const cv::Point2d& p) {
+    const double w = h[6] * p.x + h[7] * p.y + h[8];
+    return {(h[0] * p.x + h[1] * p.y + h[2]) / w, (h[3] * p.x + h[4] * p.y + h[5]) / w};
+}
+
+cv::Point2d apply_affine(const double (&a)[6], const cv::Point2d& p) {
+    return {a[0] * p.x + a[1] * p.y + a[2], a[3] * p.x + a[4] * p.y + a[5]};
+}
+
+const std::vector<cv::Point2d> kTemplatePoints = {{120, 130}, {1100, 140}, {150, 1600}, {1080, 1580}, {600, 800},
+                                                  {300, 1200}};
+
+ErLcpt2Info affine_pairs(size_t n) {
+    ErLcpt2Info info;
+    for (size_t i = 0; i < n; ++i) {
+        info.vecMbPoints.push_back(kTemplatePoints[i]);
+        info.vecCups.push_back({kTemplatePoints[i], known_affine(kTemplatePoints[i])});
+    }
+    info.vecCupsAll = info.vecCups;
+    return info;
+}
+
+double worst_affine_error(const analysis::MatchResult& r) {
+    double worst = 0;
+    for (const cv::Point2d& p : kTemplatePoints) {
+        const cv::Point2d back = apply_affine(r.affineInv, known_affine(p));
+        worst = std::max(worst, std::hypot(back.x - p.x, back.y - p.y));
+    }
+    return worst;
+}
+
+TEST(HandTransform, ThreePairsGiveTheExactAffine) {
+    CPageMatcher m;
+    analysis::MatchResult r;
+    ASSERT_EQ(m.get_transform_by_cups(affine_pairs(3), r, 1), 0);
+    EXPECT_TRUE(r.mathed);
+    EXPECT_FALSE(r.isPerspective);
+    EXPECT_EQ(r.templateIndex, 1);
+    EXPECT_EQ(r.orientation, 0);
+    EXPECT_LT(worst_affine_error(r), 1e-3);
+}
+
+TEST(HandTransform, FourPairsGiveTheExactPerspective) {
+    ErLcpt2Info info;
+    const std::vector<cv::Point2d> scan = {{100, 90}, {1150, 120}, {130, 1650}, {1120, 1620}};
+    for (const cv::Point2d& s : scan) info.vecCups.push_back({apply_perspective(kKnownPerspective, s), s});
+    CPageMatcher m;
+    analysis::MatchResult r;
+    ASSERT_EQ(m.get_transform_by_cups(info, r, 0), 0);
+    EXPECT_TRUE(r.mathed);
+    EXPECT_TRUE(r.isPerspective);
+    EXPECT_EQ(r.orientation, 0);
+    for (const cv::Point2d& s : std::vector<cv::Point2d>{{600, 800}, {50, 1700}, {1200, 40}}) {
+        const cv::Point2d want = apply_perspective(kKnownPerspective, s);
+        const cv::Point2d got = apply_perspective(r.perspective, s);
+        EXPECT_NEAR(got.x, want.x, 1e-2);
+        EXPECT_NEAR(got.y, want.y, 1e-2);
+    }
+}
+
+TEST(HandTransform, FiveOrMorePairsGoThroughTheRobustEstimate) {
+    ErLcpt2Info info = affine_pairs(6);
+    info.vecCups[4].ptPoint += cv::Point2d(80, -60);  // one pair marked on the wrong anchor
+    CPageMatcher m;
+    analysis::MatchResult r;
+    ASSERT_EQ(m.get_transform_by_cups(info, r, 0), 0);
+    EXPECT_TRUE(r.mathed);
+    EXPECT_FALSE(r.isPerspective);
+    EXPECT_EQ(r.matched, 5);
+    EXPECT_EQ(r.total, 6);
+    EXPECT_NEAR(r.scale, 0.9, 1e-3);
+    EXPECT_LT(worst_affine_error(r), 0.05);
+    // The template-to-scan side is written too.
+    const cv::Point2d p = apply_affine(r.affine, kTemplatePoints[0]);
+    EXPECT_NEAR(p.x, known_affine(kTemplatePoints[0]).x, 0.05);
+}
+
+TEST(HandTransform, GetAffineMatixEstimatesFromEveryRecordedPair) {
+    ErLcpt2Info info = affine_pairs(4);
+    info.vecCupsAll.push_back({kTemplatePoints[5], known_affine(kTemplatePoints[5])});
+    CPageMatcher m;
+    analysis::MatchResult r;
+    ASSERT_EQ(m.get_affine_matix(info, r, 1), 0);
+    EXPECT_EQ(r.matched, 5);
+    EXPECT_EQ(r.total, 4);  // the template-side positions collected
+    EXPECT_EQ(r.templateIndex, 1);
+    EXPECT_LT(worst_affine_error(r), 0.05);
+}
+
+TEST(HandTransform, TooFewOrDegeneratePairsLeaveTheRecordUntouched) {
+    ErLcpt2Info collinear;
+    for (double x : {100.0, 500.0, 900.0}) collinear.vecCups.push_back({{x, x}, {x / 2, x / 2}});
+    ErLcpt2Info collinearFour = collinear;
+    collinearFour.vecCups.push_back({{1300, 1300}, {650, 650}});
+    ErLcpt2Info two = affine_pairs(2);
+    CPageMatcher m;
+    for (const ErLcpt2Info* info : {&two, &collinear, &collinearFour}) {
+        analysis::MatchResult r;
+        r.status = 5;
+        EXPECT_EQ(m.get_transform_by_cups(*info, r, 0), -1);
+        EXPECT_FALSE(r.mathed);
+        EXPECT_FALSE(r.isPerspective);
+        EXPECT_EQ(r.templateIndex, -1);
+        EXPECT_EQ(r.status, 5);
+        EXPECT_EQ(m.get_affine_matix(*info, r, 0), -1);
+        EXPECT_FALSE(r.mathed);
+    }
+}
+
+// Anchor areas of a generated sheet, marked on a scan of known transform: each pairs with the
+// printed area, its scan side where the scan truly shows the area's centre.
+TEST(HandAreas, AreasPairByOverlapAndFeaturesAtTheirTruePlace) {
+    sg::SheetLayout layout = sg::standard_layout();
+    layout.colour = false;
+    quarn::testing::GeneratedSheet sheet(layout, "hand_areas");
+    sg::ScanParams params;
+    params.rotationDeg = 3;
+    params.scale = 0.9;
+    params.shiftX = 12;
+    params.colour = false;
+    const sg::GeneratedScan scan = sheet.gen.scan_page_with(sheet.gen.template_image(0), 0, params);
+    const preinfo::PaperTemplateInfo& tp = sheet.pages[0];
+    ASSERT_GE(tp.vecLocationArea.size(), 2u);
+
+    analysis::LocationResult tpAnchors;
+    analysis::LocationResult scanAnchors;
+    tpAnchors.vecLocationArea = tp.vecLocationArea;
+    for (const preinfo::LocationArea& a : tp.vecLocationArea) {
+        const cv::Point2d c = apply_perspective(scan.truth.templateToScan, {a.box.centerx, a.box.centery});
+        preinfo::LocationArea marked = a;
+        marked.box = {c.x + 4, c.y - 3, a.box.width * 0.9, a.box.height * 0.9};  // a little off, by hand
+        scanAnchors.vecLocationArea.push_back(marked);
+    }
+    // A third area marked where the sheet has none: nothing to match there.
+    preinfo::LocationArea stray = tp.vecLocationArea[0];
+    stray.box.centery += 600;
+    tpAnchors.vecLocationArea.push_back(stray);
+
+    cv::Mat tpGray = sheet.gen.template_image(0);
+    CPageMatcher m;
+    ErLcpt2Info info;
+    EXPECT_EQ(m.make_area_cups(static_cast<double>(tpGray.cols) / scan.image.cols,
+                               static_cast<double>(tpGray.rows) / scan.image.rows, tpGray, scan.image, tpAnchors,
+                               scanAnchors, info),
+              0);
+    ASSERT_EQ(info.vecCups.size(), 2u);
+    EXPECT_EQ(info.vecCupsAll.size(), 2u);
+    EXPECT_EQ(info.vecMbPoints.size(), 2u);
+    EXPECT_EQ(info.vecPtPoints.size(), 2u);
+    for (const ErLcpt2Info::Cups& c : info.vecCups) {
+        const cv::Point2d truth = apply_perspective(scan.truth.templateToScan, c.mbPoint);
+        EXPECT_LT(std::hypot(truth.x - c.ptPoint.x, truth.y - c.ptPoint.y), 2.0);
+    }
+}
+
+TEST(HandAreas, BoxesThatNoImageHoldsEndTheAreasWithoutACrash) {
+    analysis::LocationResult tp;
+    preinfo::LocationArea a;
+    a.box = {300, 300, 100, 60};
+    tp.vecLocationArea.push_back(a);
+    struct Bad {
+        const char* name;
+        preinfo::CenterBox box;
+    };
+    const Bad cases[] = {{"nan", {kNaN, 300, 100, 60}},
+                         {"infinite", {300, kInf, 100, 60}},
+                         {"huge", {1e15, 1e15, 1e15, 1e15}},
+                         {"outside_the_scan", {1500, 300, 100, 60}},
+                         {"negative_size", {300, 300, -100, -60}}};
+    CPageMatcher m;
+    for (const Bad& c : cases) {
+        analysis::LocationResult scan;
+        preinfo::LocationArea s;
+        s.box = c.box;
+        scan.vecLocationArea.push_back(s);
+        ErLcpt2Info info;
+        m.make_area_cups(1, 1, kSquare, kSquare, tp, scan, info);
+        EXPECT_TRUE(info.vecCups.empty()) << c.name;
+        ErLcpt2Info all;
+        EXPECT_EQ(m.get_usable_points(kSquare, kSquare, tp, scan, all), 0) << c.name;
+    }
+}
+
+}  // namespace
