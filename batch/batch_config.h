@@ -38,6 +38,12 @@ public:
     int do_page_match(cv::Mat& img, analysis::MatchResult& res);
     // Anchor-based matching with self-found text blocks as anchors; 0 registered, -1 not.
     int do_page_full_match(cv::Mat& img, analysis::MatchResult& res);
+    // The same stages on another page matcher prepared from the same template pages (a paper
+    // worker's own), with the same results and log lines.
+    int get_page_id(CPageMatcher& matcher, cv::Mat& img, analysis::MatchResult& res,
+                    analysis::LocationResult& lcRes) const;
+    int do_page_match(CPageMatcher& matcher, cv::Mat& img, analysis::MatchResult& res) const;
+    int do_page_full_match(CPageMatcher& matcher, cv::Mat& img, analysis::MatchResult& res) const;
 
     std::string savePath;
     std::string outputDir;

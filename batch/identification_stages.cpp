@@ -12,11 +12,22 @@ void require_one_channel(const cv::Mat& img) { CV_Assert(1 == img.channels()); }
 }  // namespace
 
 int BatchConfig::get_page_id(cv::Mat& img, analysis::MatchResult& res, analysis::LocationResult& lcRes) {
+    return get_page_id(pageMatcher, img, res, lcRes);
+}
+
+int BatchConfig::do_page_match(cv::Mat& img, analysis::MatchResult& res) { return do_page_match(pageMatcher, img, res); }
+
+int BatchConfig::do_page_full_match(cv::Mat& img, analysis::MatchResult& res) {
+    return do_page_full_match(pageMatcher, img, res);
+}
+
+int BatchConfig::get_page_id(CPageMatcher& matcher, cv::Mat& img, analysis::MatchResult& res,
+                             analysis::LocationResult& lcRes) const {
     require_one_channel(img);
     QLOG(Debug) << "BatchConfig::get_page_id" << " get in!";
     if (card_has(cardType, CARD_PRINTED_MARKS)) {
         QLOG(Info) << " -1 : img error -2: top lost -3：bottom lost -4: vec_lcpts error ";
-        const int code = pageMatcher.olc_identify(img, res, lcRes.vecLocationPoint);
+        const int code = matcher.olc_identify(img, res, lcRes.vecLocationPoint);
         QLOG(Debug) << "BatchConfig::get_page_id" << " return " << code;
         // The outcome travels in the record; these card types have no features for stages 2 and 3.
         QLOG(Debug) << "BatchConfig::get_page_id" << " return " << 0;
@@ -29,18 +40,18 @@ int BatchConfig::get_page_id(cv::Mat& img, analysis::MatchResult& res, analysis:
 }
 
 // Stages 2 and 3 differ only in the full flag; each logs under its own name.
-int BatchConfig::do_page_match(cv::Mat& img, analysis::MatchResult& res) {
+int BatchConfig::do_page_match(CPageMatcher& matcher, cv::Mat& img, analysis::MatchResult& res) const {
     QLOG(Debug) << "BatchConfig::do_page_match" << " get in!";
     require_one_channel(img);
-    const int code = pageMatcher.thread_identify(img, res, false) == 0 ? 0 : -1;
+    const int code = matcher.thread_identify(img, res, false) == 0 ? 0 : -1;
     QLOG(Debug) << "BatchConfig::do_page_match" << " return " << code;
     return code;
 }
 
-int BatchConfig::do_page_full_match(cv::Mat& img, analysis::MatchResult& res) {
+int BatchConfig::do_page_full_match(CPageMatcher& matcher, cv::Mat& img, analysis::MatchResult& res) const {
     QLOG(Debug) << "BatchConfig::do_page_full_match" << " get in!";
     require_one_channel(img);
-    const int code = pageMatcher.thread_identify(img, res, true) == 0 ? 0 : -1;
+    const int code = matcher.thread_identify(img, res, true) == 0 ? 0 : -1;
     QLOG(Debug) << "BatchConfig::do_page_full_match" << " return " << code;
     return code;
 }

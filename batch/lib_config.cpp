@@ -21,6 +21,7 @@ int LibConfig::init(const std::string& path) {
         ver = reader.GetReal("TK", "ver", ver);
         hor = reader.GetReal("TK", "hor", hor);
         draw = reader.GetBoolean("DrawOut", "draw", draw);
+        workers = static_cast<int>(reader.GetInteger("config", "workers", workers));
     } catch (const std::exception&) {
         QLOG(Fatal) << "config init() read ini failed!";
     }

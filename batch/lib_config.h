@@ -1,5 +1,5 @@
-// Settings of "lib_config.ini" beside the host program. Only "draw" drives anything; the other
-// keys are accepted and kept.
+// Settings of "lib_config.ini" beside the host program. Only "draw" and "workers" drive anything;
+// the other keys are accepted and kept.
 #pragma once
 
 #include <mutex>
@@ -18,6 +18,9 @@ public:
     double ver = 0;               // [TK] ver
     double hor = 0;               // [TK] hor
     bool draw = false;            // [DrawOut] draw: result drawings into "analysis"
+    // [config] workers: papers of a batch read at once; 0 (or absent, or negative) one per core,
+    // 1 one paper after another on the calling thread.
+    int workers = 0;
 
 private:
     std::recursive_mutex mutex_;

@@ -8,6 +8,7 @@
 #include <opencv2/core/utility.hpp>
 
 #include "batch/batch_timing.h"
+#include "batch/shared_name_order.h"
 #include "batch/output_names.h"
 #include "batch/template_grays.h"
 #include "common/logger.h"
@@ -15,6 +16,11 @@
 namespace fs = boost::filesystem;
 
 namespace {
+
+// The paper's lines carry the name of the step they belong to, whichever part writes them.
+constexpr const char* kParsePapers = "parse_papers";
+
+thread_local CScoreInfer* tBoundScoreReader = nullptr;
 
 // "%05d", then "%05d_%05d" with a growing counter while the name is taken.
 std::string free_paper_folder(const std::string& outDir, int paperNo) {
@@ -98,11 +104,23 @@ CPaperParse::CPaperParse(const std::vector<preinfo::PaperTemplateInfo>& template
 CPaperParse::~CPaperParse() = default;
 
 int CPaperParse::next(int lastIndex, int paperNo, bool last) {
-    std::vector<int> indexes;
-    for (int k = tpNumber - 1; k >= 0; --k) indexes.push_back(std::max(0, lastIndex - k));
-    parse_papers(indexes, paperNo, last, vecCombinInfo, vecSpliteTT, vecMergeTT);
+    parse_papers(paper_indexes(lastIndex), paperNo, last, vecCombinInfo, vecSpliteTT, vecMergeTT);
     return 0;
 }
+
+std::vector<int> CPaperParse::paper_indexes(int lastIndex) const {
+    std::vector<int> indexes;
+    for (int k = tpNumber - 1; k >= 0; --k) indexes.push_back(std::max(0, lastIndex - k));
+    return indexes;
+}
+
+CScoreInfer& CPaperParse::score_reader() { return tBoundScoreReader ? *tBoundScoreReader : scoreInfer; }
+
+CPaperParse::ScoreReaderBinding::ScoreReaderBinding(CScoreInfer& reader) : previous_(tBoundScoreReader) {
+    tBoundScoreReader = &reader;
+}
+
+CPaperParse::ScoreReaderBinding::~ScoreReaderBinding() { tBoundScoreReader = previous_; }
 
 int32_t CPaperParse::paper_status(const std::vector<int>& indexes, std::vector<bool>& taken) const {
     taken.assign(static_cast<size_t>(tpNumber), false);
@@ -137,13 +155,22 @@ void CPaperParse::copy_scans_to_error(result::SinglePaperInfo& paper,
 
 int CPaperParse::parse_papers(std::vector<int> indexes, int paperNo, bool last, std::vector<CombinInfo> combin,
                               std::vector<SpliteTT> splite, std::vector<MergeTT> merge) {
-    QLOG(Debug) << "CPaperParse::parse_papers" << " get in!";
+    result::SinglePaperInfo paper =
+        assemble_paper(indexes, paperNo, last, std::move(combin), std::move(splite), std::move(merge));
+    hand_paper_over(paper, indexes);
+    return 0;
+}
+
+result::SinglePaperInfo CPaperParse::assemble_paper(const std::vector<int>& indexes, int paperNo, bool last,
+                                                    std::vector<CombinInfo> combin, std::vector<SpliteTT> splite,
+                                                    std::vector<MergeTT> merge) {
+    QLOG_AS(Debug, kParsePapers) << "CPaperParse::parse_papers" << " get in!";
     std::vector<result::SinglePaperInfo> pages(indexes.size());
     // Without a batch folder there is nowhere to write; an empty folder keeps every file out.
     const std::string paperDir = strOutDir.empty() ? std::string() : free_paper_folder(strOutDir, paperNo);
     const bool paperDirMade = make_paper_folder(paperDir);
 
-    QLOG(Info) << "start thread process";
+    QLOG_AS(Info, kParsePapers) << "start thread process";
     for (size_t i = 0; i < indexes.size(); ++i) {
         result::SinglePaperInfo& page = pages[i];
         page.nPaperNo = paperNo;
@@ -153,7 +180,7 @@ int CPaperParse::parse_papers(std::vector<int> indexes, int paperNo, bool last, 
         parse_single_paper(indexes[i], &page, &splite, &merge);
     }
     share_choose_marks(&splite, &merge);
-    QLOG(Info) << "thread process over";
+    QLOG_AS(Info, kParsePapers) << "thread process over";
 
     result::SinglePaperInfo paper;
     paper.nPaperNo = paperNo;
@@ -166,13 +193,17 @@ int CPaperParse::parse_papers(std::vector<int> indexes, int paperNo, bool last, 
     paper.nStatus = paper_status(indexes, taken);
     // Its pages registered, but nothing of the paper could be written.
     if (paper.nStatus == 0 && !paperDirMade) paper.nStatus = quarn::kOutputFolderUnmakeable;
-    if (std::find(taken.begin(), taken.end(), false) != taken.end()) copy_scans_to_error(paper, pages);
-
-    if (paper.nStatus == 0) {
-        const int64_t t0 = cv::getTickCount();
-        if (bDraw)
-            for (result::SinglePaperInfo& page : pages) draw_paper_result(page, &splite, &merge);
-        QLOG(Info) << "***** draw_paper_result time const : " << quarn::fixed6(quarn::elapsed_ms(t0)) << " ms *****";
+    {
+        // Both steps write files named after the scans, shared with other papers of the batch.
+        const SharedNameOrder::Turn turn(sharedNameOrder, paperNo);
+        if (std::find(taken.begin(), taken.end(), false) != taken.end()) copy_scans_to_error(paper, pages);
+        if (paper.nStatus == 0) {
+            const int64_t t0 = cv::getTickCount();
+            if (bDraw)
+                for (result::SinglePaperInfo& page : pages) draw_paper_result(page, &splite, &merge);
+            QLOG_AS(Info, kParsePapers) << "***** draw_paper_result time const : "
+                                        << quarn::fixed6(quarn::elapsed_ms(t0)) << " ms *****";
+        }
     }
     set_subj_chi_res(paper, pages, splite, merge);
     combin_subjective(paper, pages, combin);
@@ -189,23 +220,26 @@ int CPaperParse::parse_papers(std::vector<int> indexes, int paperNo, bool last, 
     for (int index : indexes) paper.vecLocation.push_back(vecMatchResults[static_cast<size_t>(index)].location);
 
     for (const std::string& p : paper.vecScanPaths)
-        if (!file_exists(p)) QLOG(Info) << p << " file not exists!";
+        if (!file_exists(p)) QLOG_AS(Info, kParsePapers) << p << " file not exists!";
     for (const std::string& p : paper.vecUrlAPath)
-        if (!file_exists(p)) QLOG(Info) << p << " file not exists!";
+        if (!file_exists(p)) QLOG_AS(Info, kParsePapers) << p << " file not exists!";
     for (const result::SubjectiveResult& s : paper.vecSubjRes)
-        if (!file_exists(s.strImgPath)) QLOG(Info) << s.strImgPath << " file not exists!";
-    QLOG(Info) << "paper status: " << paper.nStatus;
+        if (!file_exists(s.strImgPath)) QLOG_AS(Info, kParsePapers) << s.strImgPath << " file not exists!";
+    QLOG_AS(Info, kParsePapers) << "paper status: " << paper.nStatus;
+    return paper;
+}
 
+void CPaperParse::hand_paper_over(result::SinglePaperInfo& paper, const std::vector<int>& indexes) {
     if (pfnCallback) {
         const int64_t t0 = cv::getTickCount();
         pfnCallback(paper, pUser);
-        QLOG(Info) << "data_interaction time const : " << quarn::fixed6(quarn::elapsed_ms(t0)) << " ms";
+        QLOG_AS(Info, kParsePapers) << "data_interaction time const : " << quarn::fixed6(quarn::elapsed_ms(t0))
+                                    << " ms";
     }
     for (int index : indexes) {
         vecTotalImages[static_cast<size_t>(index)].release();
         vecImagePaths[static_cast<size_t>(index)].clear();
     }
-    return 0;
 }
 
 void CPaperParse::collect_url_path(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages) {

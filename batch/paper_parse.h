@@ -15,6 +15,8 @@
 
 #include "quarncore.h"  // PaperCallback
 
+class SharedNameOrder;
+
 class CPaperParse {
 public:
     // Loads the score reader from modelDir (its failures leave the constructor) and, unless the
@@ -29,8 +31,36 @@ public:
     // Processes the paper whose last image has batch index lastIndex and calls the host back.
     // Always 0.
     int next(int lastIndex, int paperNo, bool last);
+    // assemble_paper, then hand_paper_over. Always 0.
     int parse_papers(std::vector<int> indexes, int paperNo, bool last, std::vector<CombinInfo> combin,
                      std::vector<SpliteTT> splite, std::vector<MergeTT> merge);
+
+    // The batch indexes of the paper whose last image has batch index lastIndex, in order (raised
+    // to 0 where they would be negative).
+    std::vector<int> paper_indexes(int lastIndex) const;
+    // Everything of a paper up to its callback: folder, pages, status, error copies, drawing,
+    // groups and the merged record. Touches only the paper's own images and records (and the
+    // error and drawing folders in the order sharedNameOrder gives), so papers may be assembled at once on
+    // several threads, each with its own score reader bound.
+    result::SinglePaperInfo assemble_paper(const std::vector<int>& indexes, int paperNo, bool last,
+                                           std::vector<CombinInfo> combin, std::vector<SpliteTT> splite,
+                                           std::vector<MergeTT> merge);
+    // The callback with the assembled record, then the paper's images and scan paths released.
+    void hand_paper_over(result::SinglePaperInfo& paper, const std::vector<int>& indexes);
+
+    // The score reader of the calling thread: the one bound to it, else scoreInfer.
+    CScoreInfer& score_reader();
+    // Binds a score reader to the calling thread for the binding's life (a paper worker's own).
+    class ScoreReaderBinding {
+    public:
+        explicit ScoreReaderBinding(CScoreInfer& reader);
+        ~ScoreReaderBinding();
+        ScoreReaderBinding(const ScoreReaderBinding&) = delete;
+        ScoreReaderBinding& operator=(const ScoreReaderBinding&) = delete;
+
+    private:
+        CScoreInfer* previous_;
+    };
 
     // One page: warp, page image, answer-area cuts, mark reading. Always 0.
     int parse_single_paper(int index, result::SinglePaperInfo* page, std::vector<SpliteTT>* splite,
@@ -46,8 +76,8 @@ public:
                           const std::vector<preinfo::SubjectiveChooseField>& chooseFields,
                           std::vector<result::SubjectiveResult>& results, ThreadPool& poolScore,
                           std::vector<std::future<int>>& vecScoreRes);
-    int infer_score_task(cv::Mat& img, cv::Rect box, unsigned net, int cells, int mode, int batch,
-                         std::vector<int>& values);
+    int infer_score_task(CScoreInfer& reader, cv::Mat& img, cv::Rect box, unsigned net, int cells, int mode,
+                         int batch, std::vector<int>& values);
     int parse_codes(const cv::Mat& gray, const std::vector<preinfo::CodeInfo>& codes, std::string& barCode,
                     std::string& qrCode);
     int parse_fill_number(const cv::Mat& gray, const std::vector<preinfo::FillStuNumber>& fields,
@@ -102,6 +132,8 @@ public:
     std::vector<MergeTT> vecMergeTT;
     // By template page; read-only after construction.
     const std::vector<cv::Mat> vecTemplateGrays;
+    // When papers are assembled at once: the order of their files named after their scans.
+    SharedNameOrder* sharedNameOrder = nullptr;
 
 private:
     // Walks the pages' registration results; also reports which template pages got an image.

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <spdlog/details/log_msg.h>
+#include <spdlog/details/os.h>
 #include <spdlog/logger.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
@@ -13,6 +15,7 @@ namespace {
 // spdlog has no level for Notice, so the statement's own severity travels beside the message.
 // The logger is synchronous: sinks format on the writing thread, so a thread-local suffices.
 thread_local Severity tCurrentSeverity = Severity::Info;
+thread_local LogCapture* tCapture = nullptr;
 
 constexpr const char* kLinePattern = "[%H:%M:%S.%e %t] [%*] [%!:%#] %v";
 
@@ -96,6 +99,10 @@ void install_log_sinks(std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks) 
 
 LogLine::~LogLine() {
     try {
+        if (tCapture) {
+            tCapture->hold({spdlog::log_clock::now(), spdlog::details::os::thread_id(), sev_, func_, line_, out_.str()});
+            return;
+        }
         tCurrentSeverity = sev_;
         std::lock_guard<std::mutex> lock(sinks_mutex());
         process_logger().log(spdlog::source_loc{"", line_, func_}, to_spdlog(sev_), "{}", out_.str());
@@ -103,5 +110,45 @@ LogLine::~LogLine() {
         // a log line never takes the library down
     }
 }
+
+void LogCapture::hold(HeldLine line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(std::move(line));
+}
+
+void LogCapture::write_out() {
+    std::vector<HeldLine> lines;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines.swap(lines_);
+    }
+    if (lines.empty()) return;
+    try {
+        std::lock_guard<std::mutex> lock(sinks_mutex());
+        spdlog::logger& logger = process_logger();
+        for (const HeldLine& held : lines) {
+            spdlog::details::log_msg msg(held.time, spdlog::source_loc{"", held.line, held.func}, logger.name(),
+                                         to_spdlog(held.sev), held.text);
+            msg.thread_id = held.thread;
+            tCurrentSeverity = held.sev;
+            for (auto& sink : logger.sinks())
+                if (sink->should_log(msg.level)) sink->log(msg);
+        }
+        logger.flush();
+    } catch (...) {
+        // a log line never takes the library down
+    }
+}
+
+void LogCapture::discard() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.clear();
+}
+
+LogCaptureScope::LogCaptureScope(LogCapture* capture) : previous_(tCapture) { tCapture = capture; }
+
+LogCaptureScope::~LogCaptureScope() { tCapture = previous_; }
+
+LogCapture* current_log_capture() { return tCapture; }
 
 }  // namespace quarn

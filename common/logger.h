@@ -4,7 +4,10 @@
 //   QLOG(Info) << "read " << n << " pages";
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,6 +56,55 @@ private:
     std::ostringstream out_;
 };
 
+// Lines held back instead of written: the lines of work whose outcome may still be thrown away
+// (a paper read ahead on a guess). Each line keeps the time and the thread of its statement, so
+// that writing it out later gives the line the statement would have written. Lines from several
+// threads may be held at once; they keep the order in which they were held.
+class LogCapture {
+public:
+    struct HeldLine {
+        std::chrono::system_clock::time_point time;
+        size_t thread = 0;
+        Severity sev = Severity::Info;
+        const char* func = "";
+        int line = 0;
+        std::string text;
+    };
+
+    LogCapture() = default;
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    void hold(HeldLine line);
+    // Writes the held lines to the logger's sinks in order and forgets them.
+    void write_out();
+    // Forgets the held lines.
+    void discard();
+
+private:
+    std::mutex mutex_;
+    std::vector<HeldLine> lines_;
+};
+
+// While alive, the statements of the calling thread go into the capture (none: written as usual).
+// Pool tasks inherit the capture of the thread that queued them (common/thread_pool.h).
+class LogCaptureScope {
+public:
+    explicit LogCaptureScope(LogCapture* capture);
+    ~LogCaptureScope();
+    LogCaptureScope(const LogCaptureScope&) = delete;
+    LogCaptureScope& operator=(const LogCaptureScope&) = delete;
+
+private:
+    LogCapture* previous_;
+};
+
+// The capture the calling thread's statements go into, or none.
+LogCapture* current_log_capture();
+
 }  // namespace quarn
 
 #define QLOG(sev) ::quarn::LogLine(::quarn::Severity::sev, __FUNCTION__, __LINE__).stream()
+// A statement that names its function itself: for lines whose documented function name is that of
+// the step they belong to rather than of the helper that writes them.
+#define QLOG_AS(sev, func) ::quarn::LogLine(::quarn::Severity::sev, func, __LINE__).stream()

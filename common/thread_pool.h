@@ -1,6 +1,7 @@
 // A fixed set of worker threads serving one first-in-first-out queue of tasks. Each task's result
 // (int for every use in the library) comes back through a future. Destroying the pool runs every
-// task still queued, then joins the workers.
+// task still queued, then joins the workers. A task logs where the thread that queued it logs: into
+// that thread's log capture, when it has one.
 #pragma once
 
 #include <condition_variable>
@@ -13,6 +14,8 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+#include "common/logger.h"
 
 class ThreadPool {
 public:
@@ -84,10 +87,14 @@ auto ThreadPool::enqueue(F&& f, Args&&... args) -> std::future<std::invoke_resul
     auto task = std::make_shared<std::packaged_task<Result()>>(
         std::bind(std::forward<F>(f), std::forward<Args>(args)...));
     std::future<Result> result = task->get_future();
+    quarn::LogCapture* capture = quarn::current_log_capture();
     {
         std::lock_guard<std::mutex> lock(queueMutex);
         if (stop) throw std::runtime_error("enqueue on stopped ThreadPool");
-        tasks.emplace([task] { (*task)(); });
+        tasks.emplace([task, capture] {
+            const quarn::LogCaptureScope scope(capture);
+            (*task)();
+        });
     }
     condition.notify_one();
     return result;

@@ -58,7 +58,7 @@ int CScoreInfer::color_img(const cv::Mat& img, cv::Mat& mask) {
     SCORE_ASSERT(!imgMb.empty());
     // The mask is written pixel by pixel at the crop's positions: it must match the crop.
     SCORE_ASSERT(img.depth() == CV_8U && mask.type() == CV_8UC1 && mask.size() == img.size());
-    return quarn::count_red_ink(img, mask, imgMb, colorTable);
+    return quarn::count_red_ink(img, mask, imgMb, *colorTable);
 }
 
 namespace quarn {

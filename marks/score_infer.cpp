@@ -52,7 +52,9 @@ CScoreInfer::CScoreInfer(int nNets, std::string modelDir) : nNetCount(nNets) {
         boost::system::error_code ec;
         if (!fs::exists(*p, ec)) throw " cnn files not exist!";
     }
-    if (colorTable.load(ColorChannel(180, 255, 255), tablePath) == -1) throw "pcd create failed!";
+    auto table = std::make_shared<ColorLookupTable>();
+    if (table->load(ColorChannel(180, 255, 255), tablePath) == -1) throw "pcd create failed!";
+    colorTable = std::move(table);
     imgMb = cv::imread(maskPath, cv::IMREAD_GRAYSCALE);
     if (imgMb.empty()) throw "imgMb empty!";
     if (nNets <= 0) return;
@@ -60,11 +62,20 @@ CScoreInfer::CScoreInfer(int nNets, std::string modelDir) : nNetCount(nNets) {
     // Every template page gets a network of its own (a network's state changes with each forward
     // pass), but the file is read once and each network is parsed from the bytes in memory.
     std::ifstream in(netPath, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto bytes = std::make_shared<std::vector<char>>((std::istreambuf_iterator<char>(in)),
+                                                     std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) CV_Error(cv::Error::StsError, "cannot read " + netPath);
-    if (bytes.empty()) CV_Error(cv::Error::StsError, "empty network file " + netPath);
+    if (bytes->empty()) CV_Error(cv::Error::StsError, "empty network file " + netPath);
+    netFile = std::move(bytes);
     vecNets.reserve(static_cast<size_t>(nNets));
-    for (int i = 0; i < nNets; ++i) vecNets.push_back(cv::dnn::readNetFromTensorflow(bytes.data(), bytes.size()));
+    for (int i = 0; i < nNets; ++i) vecNets.push_back(cv::dnn::readNetFromTensorflow(netFile->data(), netFile->size()));
+}
+
+CScoreInfer::CScoreInfer(const CScoreInfer& loaded, int nNets)
+    : nNetCount(nNets), colorTable(loaded.colorTable), imgMb(loaded.imgMb), netFile(loaded.netFile) {
+    if (nNets <= 0 || !netFile) return;
+    const cv::dnn::Net own = cv::dnn::readNetFromTensorflow(netFile->data(), netFile->size());
+    vecNets.assign(static_cast<size_t>(nNets), own);  // handles of one network object
 }
 
 void CScoreInfer::check_index(int index) const {

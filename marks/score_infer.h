@@ -2,6 +2,7 @@
 // small convolutional network decides which of them are marked.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ public:
     //   "imgMb empty!"           when "red.tif" is not an image,
     // and OpenCV's exception when the network file cannot be read or parsed.
     CScoreInfer(int nNets, std::string modelDir);
+    // A reader for another thread: it shares the colour model and the network file that `loaded`
+    // read (nothing is read again) and parses one network object of its own, which serves all
+    // nNets indexes: one thread reads one score box at a time, so its indexes never run at once.
+    // Throws OpenCV's exception when the network cannot be parsed.
+    CScoreInfer(const CScoreInfer& loaded, int nNets);
     ~CScoreInfer() = default;
     CScoreInfer(const CScoreInfer&) = delete;
     CScoreInfer& operator=(const CScoreInfer&) = delete;
@@ -61,8 +67,9 @@ private:
     void check_index(int index) const;
 
     int nNetCount;
-    ColorLookupTable colorTable;
+    std::shared_ptr<const ColorLookupTable> colorTable;  // read-only once loaded, shared by siblings
     cv::Mat imgMb;
+    std::shared_ptr<const std::vector<char>> netFile;  // the network file's bytes
     std::vector<cv::dnn::Net> vecNets;
 };
 

@@ -39,13 +39,14 @@ TEST(LibConfig, ReadsDrawFromTheFile) {
 TEST(LibConfig, KeepsEveryKeyItAccepts) {
     TempFolder dir;
     const std::string path = dir / "lib_config.ini";
-    std::ofstream(path) << "[protocol]\nsetting=false\n[config]\nsaveTempImg=yes\nuseThreadsCreateMb=7\n"
+    std::ofstream(path) << "[protocol]\nsetting=false\n[config]\nsaveTempImg=yes\nuseThreadsCreateMb=7\nworkers=3\n"
                            "[TK]\nver=1.5\nhor=-2.25\n[DrawOut]\ndraw=on\n";
     LibConfig config;
     ASSERT_EQ(config.init(path), 0);
     EXPECT_FALSE(config.protocol);
     EXPECT_TRUE(config.saveTempImg);
     EXPECT_EQ(config.useThreadsCreateMb, 7);
+    EXPECT_EQ(config.workers, 3);
     EXPECT_DOUBLE_EQ(config.ver, 1.5);
     EXPECT_DOUBLE_EQ(config.hor, -2.25);
     EXPECT_TRUE(config.draw);

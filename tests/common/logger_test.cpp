@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "../batch/temp_folder.h"
+#include "common/thread_pool.h"
+
 namespace {
 
 std::string read_all(const std::string& path) {
@@ -65,6 +70,55 @@ TEST(Logger, WritesTheLineFormatWithSeverityNamesAndFunctionLine) {
     }
     EXPECT_NE(text.find("] i 3\n"), std::string::npos);
     std::remove(path.c_str());
+}
+
+// The thread id field of a line ("[HH:MM:SS.mmm TID] ...").
+std::string thread_field(const std::string& text, const std::string& message) {
+    const size_t at = text.find("] " + message + "\n");
+    if (at == std::string::npos) return "";
+    const size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+    const size_t blank = text.find(' ', start);
+    return text.substr(blank + 1, text.find(']', blank) - blank - 1);
+}
+
+// Held lines reach the file only when written out, in the order held, each with the thread id of
+// the thread (or pool task) whose statement made it; dropped lines never do.
+TEST(Logger, CapturedLinesAreWrittenLaterAsTheirStatementsWouldHaveWrittenThem) {
+    TempFolder dir;
+    const std::string path = dir / "capture.log";
+    quarn::install_log_sinks({quarn::make_file_sink(path)});
+    QLOG(Info) << "direct";
+    quarn::LogCapture kept, dropped;
+    std::thread([&] {
+        {
+            const quarn::LogCaptureScope scope(&kept);
+            QLOG(Info) << "held 1";
+            ThreadPool pool(1);
+            pool.enqueue([] {
+                QLOG(Info) << "held 2";
+                return 0;
+            }).get();
+        }
+        const quarn::LogCaptureScope scope(&dropped);
+        QLOG(Info) << "dropped";
+    }).join();
+    EXPECT_EQ(read_all(path).find("held"), std::string::npos);
+
+    kept.write_out();
+    dropped.discard();
+    dropped.write_out();
+    quarn::install_log_sinks({quarn::make_console_sink()});
+
+    const std::string text = read_all(path);
+    const size_t direct = text.find("] direct\n"), first = text.find("] held 1\n"), second = text.find("] held 2\n");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_LT(direct, first);
+    EXPECT_LT(first, second);
+    EXPECT_EQ(text.find("dropped"), std::string::npos);
+    EXPECT_NE(thread_field(text, "held 1"), thread_field(text, "direct"));
+    EXPECT_NE(thread_field(text, "held 2"), thread_field(text, "held 1"));
+    EXPECT_FALSE(thread_field(text, "held 2").empty());
 }
 
 }  // namespace

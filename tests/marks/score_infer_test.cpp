@@ -176,3 +176,27 @@ TEST(ScoreInfer, BatchAnswersBelongToTheirCropsAndCropsAreResized) {
         for (size_t k = 0; k < one.vecScores.size(); ++k) EXPECT_NEAR(res[i].vecScores[k], one.vecScores[k], 1e-6);
     }
 }
+
+// A reader for another thread answers as the reader it shares the model files with, on every
+// index it has, and its colour model is the loaded one.
+TEST(ScoreInfer, SiblingReaderSharesTheModelAndAnswersAlike) {
+    const std::vector<FixtureCrop> fixture = load_fixture();
+    ASSERT_GE(fixture.size(), 2u);
+    CScoreInfer loaded(2, "model");
+    CScoreInfer sibling(loaded, 2);
+    EXPECT_EQ(sibling.net_count(), 2);
+    for (int index : {0, 1}) {
+        for (size_t i = 0; i < 2; ++i) {
+            const CnnRes a = loaded.infer(fixture[i].crop, index), b = sibling.infer(fixture[i].crop, index);
+            EXPECT_EQ(a.vecClassIds, b.vecClassIds) << "index " << index << " crop " << i;
+            ASSERT_EQ(a.vecScores.size(), b.vecScores.size());
+            for (size_t k = 0; k < a.vecScores.size(); ++k) EXPECT_FLOAT_EQ(a.vecScores[k], b.vecScores[k]);
+        }
+    }
+    EXPECT_THROW(sibling.infer(fixture[0].crop, 2), cv::Exception);
+
+    const cv::Mat red(8, 8, CV_8UC3, cv::Scalar(0, 0, 255));
+    cv::Mat maskA(red.size(), CV_8UC1), maskB(red.size(), CV_8UC1);
+    EXPECT_EQ(loaded.color_img(red, maskA), sibling.color_img(red, maskB));
+    EXPECT_EQ(cv::countNonZero(maskA != maskB), 0);
+}

@@ -103,10 +103,11 @@ void place_crosses(const SheetLayout& layout, const Scaler& s, PageDesign& page)
 
 void place_anchor_areas(const SheetLayout& layout, const Scaler& s, PageDesign& page, uint64_t seed) {
     std::vector<Box> places;
+    // The third and fourth stand upright in the side margins, clear of the crosses there.
     if (page.index % 2 == 0) {
-        places = {s.box(150, 9, 30, 12), s.box(15, 66, 30, 12)};
+        places = {s.box(150, 9, 30, 12), s.box(15, 66, 30, 12), s.box(3, 100, 12, 30), s.box(195, 200, 12, 30)};
     } else {
-        places = {s.box(120, 9, 30, 12), s.box(150, 266, 30, 12)};
+        places = {s.box(120, 9, 30, 12), s.box(150, 266, 30, 12), s.box(3, 200, 12, 30), s.box(195, 100, 12, 30)};
     }
     for (int i = 0; i < layout.anchorAreas && i < static_cast<int>(places.size()); ++i) {
         page.anchorAreas.push_back(AnchorArea{places[i], mix_seed(seed, static_cast<uint64_t>(page.index * 16 + i))});
@@ -325,7 +326,7 @@ SheetDesign build_design(const SheetLayout& layout) {
         } else if (layout.registration == Registration::CornerSquares) {
             place_corner_squares(s, page);
         } else {
-            place_anchor_squares(layout, s, page);
+            if (layout.anchorSquares) place_anchor_squares(layout, s, page);
             if (layout.crosses) place_crosses(layout, s, page);
             place_anchor_areas(layout, s, page, printSeed);
         }

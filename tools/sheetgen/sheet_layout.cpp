@@ -71,6 +71,16 @@ SheetLayout printed_mark_layout(bool colour) {
     return layout;
 }
 
+SheetLayout anchor_area_layout() {
+    SheetLayout layout;
+    layout.dpi = 300;
+    layout.anchorAreas = 4;
+    layout.crosses = false;
+    layout.anchorSquares = false;
+    layout.pages = standard_pages();
+    return layout;
+}
+
 SheetLayout optional_groups_layout() {
     SheetLayout layout;
     // No anchor areas: the answer areas start high on these pages, where the first page's area

@@ -106,8 +106,9 @@ struct SheetLayout {
     double pageHeightMm = 297;
     bool colour = true;
     Registration registration = Registration::Anchors;
-    int anchorAreas = 2;   // per page (anchor registration only)
+    int anchorAreas = 2;   // per page, up to 4 (anchor registration only)
     bool crosses = true;   // plus, T and L marks (anchor registration only)
+    bool anchorSquares = true;  // the four printed anchor squares (anchor registration only)
     int variant = 0;       // another printing of the sheet: other anchor places, texts and patterns
     BubbleLetters optionLetters;
     std::vector<PageLayout> pages;
@@ -128,6 +129,10 @@ SheetLayout standard_layout();
 
 // The same content on a printed-mark sheet (card type 5, or 9 when colour is false) at 200 dpi.
 SheetLayout printed_mark_layout(bool colour = true);
+
+// The standard content on a 300-dpi sheet registered by four anchor areas per page alone (no
+// anchor squares, no crosses), as a template made from a document scan is; in colour.
+SheetLayout anchor_area_layout();
 
 // Two pages of optional groups and questions cut into parts, without header or choice block and
 // registered by anchor squares and cross marks. Page 1: question 30 cut into an answer area and a

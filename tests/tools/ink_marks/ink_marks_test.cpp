@@ -13,18 +13,16 @@ const MarkKind kAllKinds[] = {MarkKind::RedTick, MarkKind::RedSlash, MarkKind::R
 cv::Mat paper() { return cv::Mat(120, 200, CV_8UC3, cv::Scalar(235, 240, 242)); }
 const cv::Rect kCell(60, 30, 56, 48);
 
-// Pixels whose hue is red (OpenCV hue/2 near 0 or 180) with clear saturation.
-int red_pixels(const cv::Mat& bgr) {
-    cv::Mat hsv;
+// Pixels whose hue is red (OpenCV hue/2 near 0 or 180) with clear saturation, as a mask.
+cv::Mat red_mask(const cv::Mat& bgr) {
+    cv::Mat hsv, lo, hi;
     cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV);
-    int n = 0;
-    for (int y = 0; y < hsv.rows; ++y)
-        for (int x = 0; x < hsv.cols; ++x) {
-            cv::Vec3b p = hsv.at<cv::Vec3b>(y, x);
-            if ((p[0] <= 10 || p[0] >= 170) && p[1] > 80 && p[2] > 80) ++n;
-        }
-    return n;
+    cv::inRange(hsv, cv::Scalar(0, 81, 81), cv::Scalar(10, 255, 255), lo);
+    cv::inRange(hsv, cv::Scalar(170, 81, 81), cv::Scalar(180, 255, 255), hi);
+    return lo | hi;
 }
+
+int red_pixels(const cv::Mat& bgr) { return cv::countNonZero(red_mask(bgr)); }
 
 }  // namespace
 
@@ -68,28 +66,25 @@ TEST(InkMarks, OnlyRedKindsLeaveRedInk) {
 // same mark lands on an image that holds the whole cell, and nothing is drawn outside the overlap.
 // A cell wholly off the image, or without area, draws nothing.
 TEST(InkMarks, CellPartlyOutsideTheImage) {
-    const cv::Rect cell(160, 80, 50, 50);
-    const cv::Rect overlap = cell & cv::Rect(0, 0, 200, 120);
-    for (MarkKind k : {MarkKind::RedCircle, MarkKind::RedTick, MarkKind::RedSlash}) {
-        cv::Mat img = paper();
-        draw_mark(img, cell, k, 1);
-        cv::Mat outside = img.clone();
-        paper()(overlap).copyTo(outside(overlap));
-        EXPECT_EQ(cv::norm(outside, paper(), cv::NORM_INF), 0.0) << static_cast<int>(k);
+    // Off the right and bottom edges, and off the left and top ones.
+    for (const cv::Rect& cell : {cv::Rect(160, 80, 50, 50), cv::Rect(-15, -12, 50, 50)}) {
+        for (MarkKind k : {MarkKind::RedCircle, MarkKind::RedTick, MarkKind::RedSlash}) {
+            const cv::Rect overlap = cell & cv::Rect(0, 0, 200, 120);
+            cv::Mat img = paper();
+            draw_mark(img, cell, k, 1);
+            cv::Mat outside = img.clone();
+            paper()(overlap).copyTo(outside(overlap));
+            EXPECT_EQ(cv::norm(outside, paper(), cv::NORM_INF), 0.0) << cell << static_cast<int>(k);
 
-        cv::Mat whole(300, 300, CV_8UC3, cv::Scalar(235, 240, 242));
-        draw_mark(whole, cell, k, 1);
-        const auto red_mask = [](const cv::Mat& bgr) {
-            cv::Mat hsv, lo, hi;
-            cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV);
-            cv::inRange(hsv, cv::Scalar(0, 81, 81), cv::Scalar(10, 255, 255), lo);
-            cv::inRange(hsv, cv::Scalar(170, 81, 81), cv::Scalar(180, 255, 255), hi);
-            return cv::Mat(lo | hi);
-        };
-        const cv::Mat part = red_mask(img(overlap)), full = red_mask(whole(overlap));
-        const int inBoth = cv::countNonZero(part & full), inEither = cv::countNonZero(part | full);
-        EXPECT_GT(cv::countNonZero(full), 30) << static_cast<int>(k);
-        EXPECT_GT(inBoth, inEither * 8 / 10) << static_cast<int>(k);
+            // The same cell on a larger sheet that holds it whole.
+            const cv::Point shift(50, 50);
+            cv::Mat whole(300, 300, CV_8UC3, cv::Scalar(235, 240, 242));
+            draw_mark(whole, cell + shift, k, 1);
+            const cv::Mat part = red_mask(img(overlap)), full = red_mask(whole(overlap + shift));
+            const int inBoth = cv::countNonZero(part & full), inEither = cv::countNonZero(part | full);
+            EXPECT_GT(cv::countNonZero(full), 30) << cell << static_cast<int>(k);
+            EXPECT_GT(inBoth, inEither * 8 / 10) << cell << static_cast<int>(k);
+        }
     }
     for (const cv::Rect& nowhere : {cv::Rect(-500, -500, 50, 50), cv::Rect(10, 10, 0, 0), cv::Rect(200, 20, 30, 30)}) {
         cv::Mat img = paper();
