@@ -23,8 +23,17 @@ cv::Ptr<cv::Feature2D> create_feature_detector()
 
 cv::Ptr<cv::DescriptorMatcher> create_feature_matcher()
 {
-    return cv::makePtr<cv::FlannBasedMatcher>(cv::makePtr<cv::flann::KDTreeIndexParams>(kKdTrees),
-                                              cv::makePtr<cv::flann::SearchParams>(kChecks));
+    return cv::makePtr<cv::FlannBasedMatcher>(feature_index_params(), feature_search_params());
+}
+
+cv::Ptr<cv::flann::IndexParams> feature_index_params()
+{
+    return cv::makePtr<cv::flann::KDTreeIndexParams>(kKdTrees);
+}
+
+cv::Ptr<cv::flann::SearchParams> feature_search_params()
+{
+    return cv::makePtr<cv::flann::SearchParams>(kChecks);
 }
 
 cv::Ptr<cv::DescriptorMatcher> create_default_feature_matcher()

@@ -7,7 +7,7 @@ namespace {
 constexpr int kLutThresh = 170;
 }  // namespace
 
-CPageMatcher::CPageMatcher() : nLutThresh(kLutThresh)
+CPageMatcher::CPageMatcher() : nLutThresh(kLutThresh), crossDetector_(cross_mark_detector())
 {
     matLut.create(1, 256, CV_8UC1);
     unsigned char* lut = matLut.ptr<unsigned char>(0);

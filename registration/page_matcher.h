@@ -3,8 +3,22 @@
 // self-found text blocks, from whole-page features, from the layout of printed marks, or from
 // anchors given by hand.
 //
-// One matcher serves one thread at a time: every estimate writes matAffine, and every accepted
-// one also matAffineInv and dScale.
+// Threads. One matcher serves one thread at a time: every estimate writes matAffine, and every
+// accepted one also matAffineInv and dScale. To identify on several threads, prepare one matcher
+// (init) and give every thread a copy of it:
+//   CPageMatcher prepared;                  // on one thread
+//   prepared.init(pages, cardType);
+//   std::vector<CPageMatcher> workers(n, prepared);   // copies, before the threads start
+//   ... each thread identifies with its own workers[i] ...
+// A copy takes copies of the template pages and of the feature records, and shares with its
+// source what was prepared from the template images: the descriptors, their trained search
+// indexes and the reduced template pages of the orientation tie-break. Those are never written
+// after init, so the source and all its copies may identify at the same time, each on its own
+// thread. A copy has a feature detector, a cross-mark detector and working state of its own.
+// Make copies while no thread uses the source, and do not call init on a matcher that has copies
+// in use. Identification does not rely on OpenCV's own threads: it gives the same records with
+// cv::setNumThreads(0). In full mode the text blocks are still described on a pool of ten threads
+// owned by each attempt.
 #pragma once
 
 #include <vector>
@@ -14,14 +28,23 @@
 
 #include "common/registration_records.h"
 #include "common/template_page.h"
+#include "registration/cross_detector.h"
 #include "registration/er_lcpt2_info.h"
+#include "registration/feature_detector.h"
 #include "registration/location_area_features.h"
 #include "registration/page_geometry.h"
+
+namespace quarn {
+class AgreementScan;
+}
 
 class CPageMatcher {
 public:
     CPageMatcher();
     ~CPageMatcher();
+    // A matcher for another thread (see the head of this file).
+    CPageMatcher(const CPageMatcher& other) = default;
+    CPageMatcher& operator=(const CPageMatcher& other) = default;
 
     // ---- Template preparation (page_matcher_init.cpp) ----
 
@@ -62,6 +85,22 @@ public:
     // Tries the four orientations of template page `page` (a position in vecTpPages).
     // Returns 0 when an orientation succeeded, else 1.
     int identifi(const cv::Mat& gray, int page, analysis::MatchResult& out, bool full);
+
+    // The choice of identifi among the successful attempts of one template page (found, in
+    // orientation order): the most matched anchors, never an attempt with none; among equals the
+    // one whose scan, warped onto the page by its registration, agrees best with the template page
+    // image, and the earliest where the template pages have no images (card types that read none)
+    // or they agree alike. Logs the agreements when it breaks a tie. Returns the position in
+    // found, or -1.
+    int choose_orientation(const cv::Mat& gray, const std::vector<analysis::MatchResult>& found);
+
+    // The choice of thread_identify among the pages' results (one per template page, in list
+    // order; a page without a successful attempt has mathed false): the best score (matched
+    // anchors minus missed ones) among acceptable results; among equal scores the page whose
+    // warped scan agrees best with its template page image, and the earliest where the pages have
+    // no images or they agree alike. Logs the agreements when it breaks a tie. Returns the position
+    // in results, or -1.
+    int choose_page(const cv::Mat& gray, const std::vector<analysis::MatchResult>& results, bool full);
 
     // One attempt: template page `page` in orientation `code`. Returns 0 success; 3 or 4 from
     // the size test; 1 shape test, rejected estimate or caught exception; 5 fewer than 3 pairs.
@@ -196,8 +235,60 @@ public:
     cv::Mat matAffineInv;  // scan -> template, last accepted estimate
     double dScale = 0.0;   // scan / template along the template's x axis, last accepted estimate
     std::vector<preinfo::PaperTemplateInfo> vecTpPages;
+    // Per page, in page order: the reduced grey template page the tie-break compares with (empty
+    // where no image was read).
+    std::vector<cv::Mat> vecAgreementImages;
+
+    // True: thread_identify and identifi run every attempt of every page to its end. False (the
+    // default): an attempt is left off as soon as the anchors it can still match could no longer
+    // make it the choice. Both give the same records; the switch keeps the plain search to
+    // compare with.
+    bool exhaustiveSearch = false;
 
 private:
+    struct Attempt;  // registration/identify_attempt.h
+
+    // ---- The attempt in steps (page_matcher_attempt.cpp) ----
+
+    // Size and shape tests of an attempt of page `page` (a position in vecTpPages) in orientation
+    // `code`, and its scale. Returns 0, or the code identifi_with_angle returns for them (1, 3, 4).
+    int begin_attempt(const cv::Mat& gray, int page, int code, bool full, Attempt& a);
+    // Collects the pairs of one anchor source. May throw (an image operation on a window cut down
+    // to nothing).
+    void run_source(const cv::Mat& gray, Attempt& a, int source);
+    // The estimation over the attempt's pairs, in the order points, areas, text blocks, crosses;
+    // fills out as identifi_with_angle does and appends the attempt's found marks. Returns 0, 1 or
+    // 5 as identifi_with_angle.
+    int finish_attempt(Attempt& a, analysis::MatchResult& out);
+
+    // ---- The search over pages and orientations (page_matcher_search.cpp) ----
+
+    // Every successful attempt of each page, in orientation order, that the choices need: all of
+    // them with exhaustiveSearch, else those that could still decide the choice of identifi (one
+    // page) or of thread_identify (pagesCompete: the pages compete by score and acceptability).
+    std::vector<std::vector<analysis::MatchResult>> search(const cv::Mat& gray, const std::vector<int>& pages,
+                                                           bool full, bool pagesCompete);
+
+    // ---- Choices and the tie-break (page_matcher_identify.cpp) ----
+
+    // True when every template page has a reduced image to compare with: ties are then broken by
+    // the template images, else the earliest stands.
+    bool can_break_ties() const;
+    // Among the candidates (positions in results), the one that agrees best with its template
+    // page; the earliest among equals. tag names the tie in the log line.
+    size_t break_tie(quarn::AgreementScan& scan, const std::vector<analysis::MatchResult>& results,
+                     const std::vector<size_t>& candidates, const char* tag);
+    int choose_orientation(quarn::AgreementScan& scan, const std::vector<analysis::MatchResult>& found);
+    int choose_page(quarn::AgreementScan& scan, const std::vector<analysis::MatchResult>& results, bool full);
+
+    // ---- Tools of this matcher alone ----
+
+    // The detector of the template's cross marks, built once per matcher (page_matcher_crosses.cpp).
+    static CrossDetector cross_mark_detector();
+
+    quarn::OwnFeatureDetector featureDetector_;
+    CrossDetector crossDetector_;
+
     // Matches one template window record against its scan window; appends a pair and a found
     // area on acceptance. keyPts and matches are the window's keypoints and its matches against
     // the record's descriptors; window is the scan rectangle they were taken from.

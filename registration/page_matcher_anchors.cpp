@@ -34,35 +34,50 @@ constexpr double kMinAreaInlierShare = 0.1;
 constexpr size_t kMinAreaMatches = 3;
 constexpr unsigned kTextBlockWorkers = 10;
 
-// Blurs, describes and matches a scan window against template descriptors (nearest template
-// descriptor per window descriptor, no ratio test). The match runs from a fixed random state, so
-// a window matched on a worker thread gives the same pairs whatever ran on that thread before.
-// May throw.
-void describe_and_match(const cv::Mat& window, std::vector<cv::KeyPoint>& keyPts,
-                        std::vector<cv::DMatch>& matches, const cv::Mat& tpDescriptors)
+// Blurs, describes and matches a scan window against a template window's descriptors (nearest
+// template descriptor per window descriptor, no ratio test), through the record's trained index.
+// A record without one (made by hand) is matched by a matcher trained here from a fixed random
+// state, so that a window matched on a worker thread gives the same pairs whatever ran on that
+// thread before. May throw.
+void describe_and_match(cv::Feature2D& detector, const cv::Mat& window, std::vector<cv::KeyPoint>& keyPts,
+                        std::vector<cv::DMatch>& matches, const LocationAreaFeatures& rec)
 {
     cv::Mat blurred, descriptors;
     quarn::blur_for_features(window, blurred);
-    quarn::create_feature_detector()->detectAndCompute(blurred, cv::noArray(), keyPts, descriptors);
-    if (descriptors.rows > 0 && tpDescriptors.rows > 0) {
-        const quarn::FixedRngScope fixedRng;
-        quarn::create_feature_matcher()->match(descriptors, tpDescriptors, matches);
+    detector.detectAndCompute(blurred, cv::noArray(), keyPts, descriptors);
+    if (descriptors.rows == 0 || rec.matDescriptors.rows == 0) return;
+    if (rec.index) {
+        rec.index->nearest(descriptors, matches);
+        return;
     }
+    const quarn::FixedRngScope fixedRng;
+    quarn::create_feature_matcher()->match(descriptors, rec.matDescriptors, matches);
+}
+
+// The pool task of one text block: as location_area_mathch, through the record's trained index,
+// which every task reads and none writes. Each task has a detector of its own.
+int match_block_window(const cv::Mat& window, std::vector<cv::KeyPoint>& keyPts, std::vector<cv::DMatch>& matches,
+                       const LocationAreaFeatures& rec)
+{
+    if (window.empty()) return 0;
+    try {
+        describe_and_match(*quarn::create_feature_detector(), window, keyPts, matches, rec);
+    } catch (...) {
+        QLOG(Trace) << "location_area_mathch catch some error!";
+    }
+    return 0;
 }
 
 }  // namespace
 
 int location_area_mathch(cv::Mat& window, std::vector<cv::KeyPoint>& keyPts,
                          std::vector<cv::DMatch>& matches, cv::Mat tpDescriptors,
-                         std::vector<cv::KeyPoint> /*tpKeyPts*/)
+                         std::vector<cv::KeyPoint> tpKeyPts)
 {
-    if (window.empty()) return 0;
-    try {
-        describe_and_match(window, keyPts, matches, tpDescriptors);
-    } catch (...) {
-        QLOG(Trace) << "location_area_mathch catch some error!";
-    }
-    return 0;
+    LocationAreaFeatures rec;
+    rec.matDescriptors = tpDescriptors;
+    rec.vecKeyPts = std::move(tpKeyPts);
+    return match_block_window(window, keyPts, matches, rec);
 }
 
 int CPageMatcher::match_lc_points(const cv::Mat& gray, const preinfo::PaperTemplateInfo& page,
@@ -139,7 +154,12 @@ cv::Rect CPageMatcher::area_window(const LocationAreaFeatures& rec,
     const cv::Point2d p = quarn::expected_scan_point(b.centerx, b.centery, page.width, page.height,
                                                      scale, orientation);
     // The window follows the scan's scale where the scan is larger than the template: at scale 2
-    // an area is twice as large in the scan and would not fit a window of template size.
+    // an area is twice as large in the scan and would not fit a window of template size. Below
+    // scale 1 it keeps the template's size: a window cut to the scale (2.25 times fewer pixels at
+    // scale 0.67) registers as accurately, but the feature matches change with the window and
+    // with them, through the estimation's choice of three pairs, the transform, by up to a few
+    // template pixels at the page corners, and the same scan is to give the same transform as
+    // before.
     const double grow = std::max(1.0, scale);
     double htw = (b.width + kAreaWidening) / 2 * grow;
     double hth = (b.height + kAreaWidening) / 2 * grow;
@@ -199,7 +219,7 @@ int CPageMatcher::match_lc_areas(const cv::Mat& gray, const preinfo::PaperTempla
         const cv::Rect window = area_window(records[k], page, scale, orientation, gray.cols, gray.rows);
         std::vector<cv::KeyPoint> keyPts;
         std::vector<cv::DMatch> matches;
-        describe_and_match(gray(window), keyPts, matches, records[k].matDescriptors);
+        describe_and_match(*featureDetector_, gray(window), keyPts, matches, records[k]);
         accept_window_match(records[k], window, keyPts, matches, vecRelationKey, vecRelationValue,
                             vecRelationIndex, found, labelBase + static_cast<int>(k));
     }
@@ -229,9 +249,8 @@ int CPageMatcher::match_text_blocks(const cv::Mat& gray, const preinfo::PaperTem
         for (size_t j = 0; j < n; ++j) {
             windows[j] = area_window(records[j], page, scale, orientation, gray.cols, gray.rows);
             windowImages[j] = gray(windows[j]).clone();
-            futures.push_back(pool.enqueue(location_area_mathch, std::ref(windowImages[j]),
-                                           std::ref(keyPtSlots[j]), std::ref(matchSlots[j]),
-                                           records[j].matDescriptors.clone(), records[j].vecKeyPts));
+            futures.push_back(pool.enqueue(match_block_window, std::cref(windowImages[j]), std::ref(keyPtSlots[j]),
+                                           std::ref(matchSlots[j]), std::cref(records[j])));
         }
         for (std::future<int>& f : futures) f.get();
     }

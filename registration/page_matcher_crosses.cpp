@@ -43,6 +43,12 @@ int turn_sign(int sign, int orientation)
 
 }  // namespace
 
+CrossDetector CPageMatcher::cross_mark_detector()
+{
+    return CrossDetector(kAngleHalfCount, kAngleStart, kAngleStep, kArmGap, kNearlyFullArm, kArmLength,
+                         kCornerPercent);
+}
+
 int CPageMatcher::match_location_crosses(const cv::Mat& gray, const preinfo::PaperTemplateInfo& page,
                                          double scale, int orientation,
                                          std::vector<cv::Point2d>& vecRelationKey,
@@ -53,8 +59,6 @@ int CPageMatcher::match_location_crosses(const cv::Mat& gray, const preinfo::Pap
 {
     const int d = static_cast<int>(kCrossWindow * scale);
     const double half = d / 2.0;
-    CrossDetector detector(kAngleHalfCount, kAngleStart, kAngleStep, kArmGap, kNearlyFullArm,
-                           kArmLength, kCornerPercent);
     for (size_t i = 0; i < page.vecLocationCrossPoint.size(); ++i) {
         const preinfo::LocationCrossPoint& mark = page.vecLocationCrossPoint[i];
         const cv::Point2d e = quarn::expected_scan_point(mark.box.centerx, mark.box.centery,
@@ -63,7 +67,7 @@ int CPageMatcher::match_location_crosses(const cv::Mat& gray, const preinfo::Pap
         clamp_rect(window, gray.cols, gray.rows);
 
         std::vector<SelfCross> vecCrosses;
-        detector.detect(gray, window, vecCrosses);
+        crossDetector_.detect(gray, window, vecCrosses);
 
         const int expected = turn_sign(mark.sign, orientation);
         for (const SelfCross& c : vecCrosses) {

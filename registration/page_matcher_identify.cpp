@@ -1,15 +1,16 @@
 // Anchor-based identification: which template page a scan shows, in which orientation, and the
-// affine between them, from the page's anchor points, anchor areas, text blocks and cross marks.
+// affine between them, from the page's anchor points, anchor areas, text blocks and cross marks;
+// the choice among the attempts, and the estimation that ends each attempt.
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <set>
 
 #include <opencv2/imgproc.hpp>
 
 #include "common/logger.h"
 #include "registration/affine2d_estimator.h"
 #include "registration/fixed_rng.h"
+#include "registration/identify_rules.h"
+#include "registration/page_agreement.h"
 #include "registration/page_matcher.h"
 
 namespace {
@@ -18,13 +19,7 @@ namespace {
 constexpr int kMinScanSide = 200;
 // Largest difference of the long/short side ratios of scan and page.
 constexpr double kMaxAspectDifference = 0.2;
-// A page whose long/short ratio is within this of 1 may lie either way round in the scan.
-constexpr double kSquareTolerance = 0.15;
 
-// Full mode: a page is acceptable when more than this share of its anchors matched.
-constexpr double kFullModeMinShare = 0.2;
-// Plain mode: a page is acceptable when it matched at least this many more anchors than it missed.
-constexpr int kPlainModeMinScore = 1;
 constexpr int kNoScore = -10000;
 
 // The estimation: RANSAC threshold (scan pixels) and confidence, the minimum pairs and inliers.
@@ -38,19 +33,14 @@ constexpr float kProbeSide = 1000.f;
 // stretched more than that by a scanner, a larger one is a wrong estimate.
 constexpr double kMaxScaleDifference = 0.15;
 
-constexpr int kOrientations[] = {1, 2, 4, 8};
+int score_of(const analysis::MatchResult& r) { return quarn::page_score(r.matched, r.total); }
 
-void copy_affine(const cv::Mat& m, double (&out)[6]) {
-    for (int r = 0; r < 2; ++r) {
-        for (int c = 0; c < 3; ++c) out[r * 3 + c] = m.at<double>(r, c);
+bool acceptable(const analysis::MatchResult& r, bool full) { return quarn::page_acceptable(r.matched, r.total, full); }
+
+void log_kept(int page, const std::vector<analysis::MatchResult>& found) {
+    for (const analysis::MatchResult& r : found) {
+        QLOG(Info) << page << " max:" << r.total << " match:" << r.matched << "dir :" << r.orientation;
     }
-}
-
-int score_of(const analysis::MatchResult& r) { return 2 * r.matched - r.total; }
-
-bool acceptable(const analysis::MatchResult& r, bool full) {
-    if (full) return r.matched > kFullModeMinShare * r.total;
-    return score_of(r) >= kPlainModeMinScore;
 }
 
 }  // namespace
@@ -69,22 +59,19 @@ int CPageMatcher::thread_identify(const cv::Mat& img, analysis::MatchResult& out
     cv::Mat gray = img;
     if (img.channels() != 1) cv::cvtColor(img, gray, cv::COLOR_BGR2GRAY);
 
+    // The same scan must give the same record whatever ran on this thread before.
+    const quarn::FixedRngScope fixedRng;
+    std::vector<int> pages(vecTpPages.size());
+    for (size_t i = 0; i < pages.size(); ++i) pages[i] = static_cast<int>(i);
+    const std::vector<std::vector<analysis::MatchResult>> found = search(gray, pages, full, true);
+    quarn::AgreementScan scan(gray);
     std::vector<analysis::MatchResult> results(vecTpPages.size());
-    for (size_t i = 0; i < vecTpPages.size(); ++i) {
-        identifi(gray, static_cast<int>(i), results[i], full);
-    }
-
-    // Equal scores keep the earliest page; a better page that is not acceptable blocks nothing.
-    int best = kNoScore;
-    int chosen = -1;
     for (size_t i = 0; i < results.size(); ++i) {
-        if (!results[i].mathed) continue;
-        const int score = score_of(results[i]);
-        if (score > best && acceptable(results[i], full)) {
-            best = score;
-            chosen = static_cast<int>(i);
-        }
+        log_kept(static_cast<int>(i), found[i]);
+        const int best = choose_orientation(scan, found[i]);
+        if (best >= 0) results[i] = found[i][best];
     }
+    const int chosen = choose_page(scan, results, full);
     QLOG(Info) << " matchedIndex :" << chosen;
 
     if (chosen >= 0) {
@@ -103,26 +90,85 @@ int CPageMatcher::thread_identify(const cv::Mat& img, analysis::MatchResult& out
 }
 
 int CPageMatcher::identifi(const cv::Mat& gray, int page, analysis::MatchResult& out, bool full) {
-    std::vector<analysis::MatchResult> found;
-    for (int code : kOrientations) {
-        analysis::MatchResult r;
-        if (identifi_with_angle(gray, page, code, r, full) == 0) found.push_back(r);
-    }
+    const quarn::FixedRngScope fixedRng;
+    const std::vector<analysis::MatchResult> found = search(gray, {page}, full, false).front();
     out.matched = 0;
-    // Most matched anchors wins; among equals the earlier orientation, and never one with none.
-    const analysis::MatchResult* best = nullptr;
+    log_kept(page, found);
+    quarn::AgreementScan scan(gray);
+    const int best = choose_orientation(scan, found);
+    if (best < 0) return 1;
+    out = found[best];
+    return 0;
+}
+
+int CPageMatcher::choose_orientation(const cv::Mat& gray, const std::vector<analysis::MatchResult>& found) {
+    quarn::AgreementScan scan(gray);
+    return choose_orientation(scan, found);
+}
+
+int CPageMatcher::choose_orientation(quarn::AgreementScan& scan, const std::vector<analysis::MatchResult>& found) {
+    // Most matched anchors wins, and never one with none.
     int bestMatched = 0;
-    for (const analysis::MatchResult& r : found) {
-        QLOG(Info) << page << " max:" << r.total << " match:" << r.matched << "dir :"
-                   << r.orientation;
-        if (r.matched > bestMatched) {
-            bestMatched = r.matched;
-            best = &r;
+    for (const analysis::MatchResult& r : found) bestMatched = std::max(bestMatched, r.matched);
+    if (bestMatched == 0) return -1;
+    std::vector<size_t> tied;
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (found[i].matched == bestMatched) tied.push_back(i);
+    }
+    if (tied.size() == 1 || !can_break_ties()) return static_cast<int>(tied.front());
+    return static_cast<int>(break_tie(scan, found, tied, "dir"));
+}
+
+int CPageMatcher::choose_page(const cv::Mat& gray, const std::vector<analysis::MatchResult>& results, bool full) {
+    quarn::AgreementScan scan(gray);
+    return choose_page(scan, results, full);
+}
+
+int CPageMatcher::choose_page(quarn::AgreementScan& scan, const std::vector<analysis::MatchResult>& results, bool full) {
+    // Equal scores keep the earliest page unless the template images tell them apart; a better
+    // page that is not acceptable blocks nothing.
+    int best = kNoScore;
+    std::vector<size_t> tied;
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (!results[i].mathed || !acceptable(results[i], full)) continue;
+        const int score = score_of(results[i]);
+        if (score > best) {
+            best = score;
+            tied.clear();
+        }
+        if (score == best) tied.push_back(i);
+    }
+    if (tied.empty()) return -1;
+    if (tied.size() == 1 || !can_break_ties()) return static_cast<int>(tied.front());
+    return static_cast<int>(break_tie(scan, results, tied, "page"));
+}
+
+bool CPageMatcher::can_break_ties() const {
+    if (vecTpPages.empty() || vecAgreementImages.size() != vecTpPages.size()) return false;
+    for (const cv::Mat& m : vecAgreementImages)
+        if (m.empty()) return false;
+    return true;
+}
+
+size_t CPageMatcher::break_tie(quarn::AgreementScan& scan, const std::vector<analysis::MatchResult>& results,
+                               const std::vector<size_t>& candidates, const char* tag) {
+    size_t chosen = candidates.front();
+    double bestAgreement = -2;  // below any correlation
+    for (size_t i : candidates) {
+        const analysis::MatchResult& r = results[i];
+        const preinfo::PaperTemplateInfo& page = vecTpPages[r.templateIndex];
+        const double a = scan.agreement(vecAgreementImages[r.templateIndex], cv::Size(page.width, page.height),
+                                        r.affineInv);
+        QLOG(Info) << " tie of " << r.matched << " matched, page " << r.templateIndex << " dir :" << r.orientation
+                   << " agreement with the template page: " << a;
+        if (a > bestAgreement) {
+            bestAgreement = a;
+            chosen = i;
         }
     }
-    if (!best) return 1;
-    out = *best;
-    return 0;
+    QLOG(Info) << " tie broken by the template page: " << tag << " page " << results[chosen].templateIndex
+               << " dir :" << results[chosen].orientation;
+    return chosen;
 }
 
 int CPageMatcher::check_image_size(const cv::Mat& img, const preinfo::PaperTemplateInfo& page) {
@@ -134,84 +180,6 @@ int CPageMatcher::check_image_size(const cv::Mat& img, const preinfo::PaperTempl
     const double pageRatio = static_cast<double>(std::max(page.width, page.height)) /
                              std::min(page.width, page.height);
     return std::fabs(scanRatio - pageRatio) > kMaxAspectDifference ? 4 : 0;
-}
-
-int CPageMatcher::identifi_with_angle(const cv::Mat& gray, int page, int code,
-                                      analysis::MatchResult& out, bool full) {
-    // The anchor areas are matched on this thread; the same scan must give the same pairs.
-    const quarn::FixedRngScope fixedRng;
-    try {
-        out.mathed = false;
-        const preinfo::PaperTemplateInfo& tp = vecTpPages.at(page);
-        const int sizeCheck = check_image_size(gray, tp);
-        if (sizeCheck != 0) return sizeCheck;
-
-        const double W = tp.width;
-        const double H = tp.height;
-        const double s = std::sqrt(static_cast<double>(gray.rows) * gray.rows +
-                                   static_cast<double>(gray.cols) * gray.cols) /
-                         std::sqrt(W * W + H * H);
-
-        // A clearly oblong page shows its long side along the scan's long side when upright or
-        // upside down, across it when turned.
-        if (std::fabs(1.0 - std::max(W, H) / std::min(W, H)) > kSquareTolerance) {
-            const bool wide = W > H;
-            const bool expectWide = (code & 5) ? gray.cols > gray.rows : gray.cols < gray.rows;
-            if (wide != expectWide) return 1;
-        }
-
-        std::vector<cv::Point2d> key;
-        std::vector<cv::Point2d> value;
-        std::vector<int> label;
-        const int areas = static_cast<int>(page_features(vecAreaFeatures, tp.index).size());
-        const int blocks = static_cast<int>(page_features(vecBlockFeatures, tp.index).size());
-        int base = 0;
-        int r = match_lc_points(gray, tp, s, code, key, value, label,
-                                out.location.vecLocationPoint, base);
-        if (r != 0) return r;
-        base += static_cast<int>(tp.vecLocationPoint.size());
-        r = match_lc_areas(gray, tp, vecAreaFeatures, s, code, key, value, label,
-                           out.location.vecLocationArea, base);
-        if (r != 0) return r;
-        base += areas;
-        if (full) {
-            r = match_text_blocks(gray, tp, vecBlockFeatures, s, code, key, value, label,
-                                  out.location.vecLocationArea, base);
-            if (r != 0) return r;
-            base += blocks;
-        }
-        r = match_location_crosses(gray, tp, s, code, key, value, label,
-                                   out.location.vecLocationCrossPoint, base);
-        if (r != 0) return r;
-
-        int inliers = 0;
-        cv::Mat mask;
-        r = confirm_location_info(key, value, inliers, mask);
-        if (r != 0) return r;
-        QLOG(Info) << "confirm_location_info over";
-
-        std::set<int> matchedLabels;
-        const unsigned char* m = mask.ptr<unsigned char>(0);
-        for (size_t i = 0; i < label.size() && i < mask.total(); ++i) {
-            if (m[i]) matchedLabels.insert(label[i]);
-        }
-
-        out.mathed = true;
-        out.templateIndex = page;
-        out.orientation = code;
-        out.matched = static_cast<int>(matchedLabels.size());
-        out.scale = dScale;
-        out.total = static_cast<int>(tp.vecLocationPoint.size()) + areas +
-                    static_cast<int>(tp.vecLocationCrossPoint.size()) + (full ? blocks : 0);
-        copy_affine(matAffine, out.affine);
-        copy_affine(matAffineInv, out.affineInv);
-        return 0;
-    } catch (const std::exception& e) {
-        QLOG(Trace) << "identifi_with_angle catch error :" << e.what();
-    } catch (...) {
-        QLOG(Trace) << "identifi_with_angle catch some error";
-    }
-    return 1;
 }
 
 int CPageMatcher::confirm_location_info(const std::vector<cv::Point2d>& from,

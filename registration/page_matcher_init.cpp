@@ -9,6 +9,7 @@
 #include "common/logger.h"
 #include "common/opencv_util.h"
 #include "registration/feature_detector.h"
+#include "registration/page_agreement.h"
 #include "registration/page_matcher.h"
 
 namespace {
@@ -116,6 +117,7 @@ int CPageMatcher::init(const std::vector<preinfo::PaperTemplateInfo>& pages, int
         compute_area_features(gray, blocks, blockFeatures);
         vecAreaFeatures.push_back(std::move(areas));
         vecBlockFeatures.push_back(std::move(blockFeatures));
+        vecAgreementImages.push_back(quarn::agreement_image(gray));
     }
     return 0;
 }
@@ -124,7 +126,6 @@ int CPageMatcher::compute_area_features(const cv::Mat& gray,
                                         const std::vector<preinfo::LocationArea>& items,
                                         std::vector<LocationAreaFeatures>& out)
 {
-    const cv::Ptr<cv::Feature2D> detector = quarn::create_feature_detector();
     for (const preinfo::LocationArea& item : items) {
         try {
             const preinfo::CenterBox& b = item.box;
@@ -137,12 +138,14 @@ int CPageMatcher::compute_area_features(const cv::Mat& gray,
             quarn::blur_for_features(gray(window), blurred);
             LocationAreaFeatures rec;
             cv::Mat descriptors;
-            detector->detectAndCompute(blurred, cv::noArray(), rec.vecKeyPts, descriptors);
+            featureDetector_->detectAndCompute(blurred, cv::noArray(), rec.vecKeyPts, descriptors);
             if (rec.vecKeyPts.empty()) continue;
             rec.lcArea.box = item.box;
             rec.lcArea.nID = item.nID;
             rec.matDescriptors = descriptors.clone();
             rec.ptOrigin = cv::Point(left, top);
+            // Trained here once for every scan window matched against this one.
+            rec.index = std::make_shared<const quarn::DescriptorIndex>(rec.matDescriptors);
             out.push_back(std::move(rec));
         } catch (...) {
             // An item whose window cannot be described is left out; it is then not counted
@@ -169,6 +172,8 @@ int CPageMatcher::find_text_blocks(const cv::Mat& image, const preinfo::PaperTem
     blank_items(imgGray, page.vecLocationPoint, kNarrowPad);
     blank_items(imgGray, page.vecLocationArea, kWidePad);
 
+    // An image narrower or lower than two pixels has no half-size image, and no text.
+    if (imgGray.cols / 2 == 0 || imgGray.rows / 2 == 0) return 0;
     cv::resize(imgGray, imgGray, cv::Size(imgGray.cols / 2, imgGray.rows / 2), 0, 0, cv::INTER_LINEAR);
     cv::Mat imgBin_, imgBin;
     cv::threshold(imgGray, imgBin_, kTextInkThresh, 255, cv::THRESH_BINARY_INV);

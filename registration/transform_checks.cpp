@@ -37,6 +37,8 @@ bool CPageMatcher::check_affine_matix(cv::Mat affine, int scanCols, int scanRows
     (void)tpHeight;
     try {
         if (affine.rows != 2 || affine.cols != 3 || affine.type() != CV_64F) return false;
+        // Every comparison with NaN is false, so no limit below would reject a matrix holding one.
+        if (!cv::checkRange(affine)) return false;
         const float d = kCornerInset;
         const cv::Point2f corners[4] = {{d, d},
                                         {scanCols - d, d},

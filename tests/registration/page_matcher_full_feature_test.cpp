@@ -1,5 +1,7 @@
 // Whole-page feature matching of scans of a generated template page, without anchors.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -97,8 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCaseParams{"quarter_turned_cw_scaled_up", 8, -1, 1.15, 20, 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// At the template's own size and a scan of that size, the working size is both images' size and
-// the result is the estimate itself. (A half-size print of the page keeps this quick.)
+// At the template's own size and a scan of that size, the working size is both images' size:
+// the result is the estimate itself, in the pixels of both images. (A half-size print of the page
+// keeps this quick.) Compared with the scan's true transform in both directions.
 TEST_F(FullFeature, WorkingSizeOfTheImagesKeepsTheEstimate) {
     cv::Mat tp;
     cv::resize(sheet_->gen.template_image(0), tp, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
@@ -106,6 +109,8 @@ TEST_F(FullFeature, WorkingSizeOfTheImagesKeepsTheEstimate) {
     ASSERT_TRUE(cv::imwrite(path, tp));
     quarn::sheetgen::ScanParams params;
     params.shiftX = 12;
+    params.shiftY = -7;
+    params.rotationDeg = 0.8;
     params.colour = false;
     const quarn::sheetgen::ScanImage scan = quarn::sheetgen::make_scan(tp, params);
     ASSERT_EQ(scan.image.size(), tp.size());
@@ -115,11 +120,19 @@ TEST_F(FullFeature, WorkingSizeOfTheImagesKeepsTheEstimate) {
     matcher.vecTpPages[0].pageName = path;
     analysis::MatchResult res;
     ASSERT_EQ(matcher.template_full_feature_mathch(scan.image, 0, res, std::max(tp.cols, tp.rows)), 0);
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_NEAR(res.affine[i], matcher.matAffine.at<double>(i / 3, i % 3), 1e-9);
-        EXPECT_NEAR(res.affineInv[i], matcher.matAffineInv.at<double>(i / 3, i % 3), 1e-9);
+    double t[9];
+    for (int i = 0; i < 9; ++i) t[i] = scan.templateToScan.val[i];
+    // Working pixels are the images' own pixels here.
+    const double bound = kBandsAllowed * kInlierBand;
+    const std::vector<cv::Point2d> grid = quarn::testing::inner_grid(tp.cols, tp.rows);
+    EXPECT_LE(quarn::testing::registration_error(res, t, grid), bound);
+    double worst = 0;
+    for (const cv::Point2d& p : grid) {
+        const cv::Point2d truth(t[0] * p.x + t[1] * p.y + t[2], t[3] * p.x + t[4] * p.y + t[5]);
+        const double* a = res.affine;
+        worst = std::max(worst, cv::norm(cv::Point2d(a[0] * p.x + a[1] * p.y + a[2], a[3] * p.x + a[4] * p.y + a[5]) - truth));
     }
-    EXPECT_NEAR(res.affine[2], 12, 3.0);
+    EXPECT_LE(worst, bound);
 }
 
 TEST_F(FullFeature, PagesWithoutTextureHaveTooFewMatches) {

@@ -173,6 +173,21 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockCase{"solid", 120, 12, 2, {}}),
     [](const ::testing::TestParamInfo<BlockCase>& i) { return std::string(i.param.what); });
 
+// Images too small to halve hold no text: no blocks, and no error from the resizing.
+TEST(TextBlocks, ImagesTooSmallToHalveHaveNone)
+{
+    CPageMatcher m;
+    preinfo::PaperTemplateInfo info;
+    info.width = 1;
+    info.height = 1;
+    for (const cv::Mat& img : {cv::Mat(1, 1, CV_8UC1, cv::Scalar(0)), cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(0)),
+                               cv::Mat(1, 400, CV_8UC1, cv::Scalar(0)), cv::Mat(400, 1, CV_8UC1, cv::Scalar(0))}) {
+        std::vector<preinfo::LocationArea> blocks;
+        EXPECT_EQ(m.find_text_blocks(img, info, blocks), 0);
+        EXPECT_TRUE(blocks.empty());
+    }
+}
+
 TEST(TextBlocks, KnownItemsAreBlankedFirst)
 {
     cv::Mat img(600, 1200, CV_8UC1, cv::Scalar(255));

@@ -59,7 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
         OutlineCase{"shear_half_deg", affine(1, kTanHalf, 0, 0, 1, 0), true, true, true},
         OutlineCase{"not_2x3", cv::Mat::eye(3, 3, CV_64F), true, true, false},
         OutlineCase{"float_matrix", cv::Mat::eye(2, 3, CV_32F), true, true, false},
-        OutlineCase{"empty", cv::Mat(), true, true, false}),
+        OutlineCase{"empty", cv::Mat(), true, true, false},
+        // Every comparison with NaN is false: a matrix holding one must not slip past the limits.
+        OutlineCase{"nan_translation", affine(1, 0, std::nan(""), 0, 1, 0), true, true, false},
+        OutlineCase{"nan_everywhere", affine(std::nan(""), std::nan(""), std::nan(""), std::nan(""),
+                                             std::nan(""), std::nan("")),
+                    true, true, false},
+        OutlineCase{"nan_both_tests_off", affine(1, 0, 0, 0, std::nan(""), 0), false, false, false},
+        OutlineCase{"infinite_scale", affine(HUGE_VAL, 0, 0, 0, 1, 0), true, true, false},
+        OutlineCase{"infinite_shift_up", affine(1, 0, 0, 0, 1, -HUGE_VAL), false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A page with one anchor point 40 x 25 at (100, 100); the scan is that page, white but for

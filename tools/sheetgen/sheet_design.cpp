@@ -63,6 +63,18 @@ void place_anchor_squares(const SheetLayout& layout, const Scaler& s, PageDesign
     }
 }
 
+// Four equal squares, each the point image of another under a half turn of the page (the
+// renderer covers x .. x + w inclusive, so the square centred at c maps onto the one centred at
+// width - 1 - c).
+void place_corner_squares(const Scaler& s, PageDesign& page) {
+    const double inset = s.px(10.0);
+    const double side = s.px(kAnchorMm);
+    const double right = page.width - 1 - side - inset;
+    const double bottom = page.height - 1 - side - inset;
+    page.anchors = {Box{inset, inset, side, side}, Box{right, inset, side, side}, Box{inset, bottom, side, side},
+                    Box{right, bottom, side, side}};
+}
+
 // Three marks along the top (the middle one nearer the left mark on the first page, nearer the
 // right mark on the others) and two along the bottom.
 void place_printed_marks(const SheetLayout& layout, const Scaler& s, PageDesign& page) {
@@ -311,6 +323,8 @@ SheetDesign build_design(const SheetLayout& layout) {
             page.width -= page.width % 2;
             page.height -= page.height % 2;
             place_printed_marks(layout, s, page);
+        } else if (layout.registration == Registration::CornerSquares) {
+            place_corner_squares(s, page);
         } else {
             if (layout.anchorSquares) place_anchor_squares(layout, s, page);
             if (layout.crosses) place_crosses(layout, s, page);

@@ -159,4 +159,14 @@ SheetLayout other_sheet_layout() {
     return layout;
 }
 
+SheetLayout corner_mark_layout(bool colour) {
+    SheetLayout layout;
+    layout.colour = colour;
+    layout.registration = Registration::CornerSquares;
+    layout.anchorAreas = 0;
+    layout.crosses = false;
+    layout.pages = standard_pages();
+    return layout;
+}
+
 }  // namespace quarn::sheetgen

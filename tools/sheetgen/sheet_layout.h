@@ -13,6 +13,7 @@ namespace quarn::sheetgen {
 enum class Registration {
     Anchors,       // anchor squares, anchor areas and cross marks; card types 6 (colour) and 10 (gray)
     PrintedMarks,  // three top and two bottom printed marks; card types 5 (colour) and 9 (gray)
+    CornerSquares,  // four equal squares at the corners, nothing else; card types 6 and 10
 };
 
 // A score box beside a subjective answer area.
@@ -112,7 +113,8 @@ struct SheetLayout {
     BubbleLetters optionLetters;
     std::vector<PageLayout> pages;
 
-    // Card type the sheet is read with: 6 / 10 for anchors, 5 / 9 for printed marks.
+    // Card type the sheet is read with: 6 / 10 for anchors and corner squares, 5 / 9 for printed
+    // marks.
     int card_type() const {
         if (registration == Registration::PrintedMarks) return colour ? 5 : 9;
         return colour ? 6 : 10;
@@ -142,5 +144,11 @@ SheetLayout optional_groups_layout();
 
 // A one-page sheet of another examination, for scans that belong to no template page.
 SheetLayout other_sheet_layout();
+
+// The standard sheet's two pages with four equal corner squares as their only anchors, placed so
+// that a half turn of the page maps the squares onto each other (card type 6, or 10 when colour
+// is false): the anchors alone cannot tell an upside-down scan from an upright one, nor the two
+// pages apart.
+SheetLayout corner_mark_layout(bool colour = true);
 
 }  // namespace quarn::sheetgen
