@@ -17,14 +17,17 @@ namespace {
 
 constexpr double kNoPaperTimer = -1024.0;
 
-// Codes of the hand stage and what the hand entry returns for them.
+// Codes of the hand stage and what the hand entry returns for them: the check's codes for too few
+// anchors and too few quadrants, and for every other failure the code the check also gives for
+// anchor lists of the wrong size.
 constexpr int kStageTooFewPairs = -4;
 constexpr int kStageTooFewQuadrants = -5;
+constexpr int kPageNotRegistered = 9;
 
 int hand_entry_code(int stageCode) {
     if (stageCode == kStageTooFewPairs) return tvk::kTooFewAnchors;
     if (stageCode == kStageTooFewQuadrants) return tvk::kTooFewQuadrants;
-    return tvk::kAnchorListSize;
+    return kPageNotRegistered;
 }
 
 double now_ticks() { return static_cast<double>(cv::getTickCount()); }
