@@ -51,6 +51,7 @@ CrossDetector::CrossDetector(int n, double a0, double step, int gap, int nearlyF
         const double dx[kArms] = {-s, s, -c, c};
         const double dy[kArms] = {-c, c, s, -s};
         for (int arm = 0; arm < kArms; ++arm) vecArmSteps[arm].emplace_back(dx[arm], dy[arm]);
+        vecAngleCos.push_back(c);
     }
     // The pixel offsets of steps 1 to nArmLength along every arm at every angle, rounded as a walk
     // rounds them, so that a walk from each of the many candidate pixels only looks them up; an
@@ -84,8 +85,7 @@ CrossDetector::CrossDetector(int n, double a0, double step, int gap, int nearlyF
         }
         return true;
     };
-    for (const double angle : vecAngles) {
-        const double c = std::cos(angle * kPi / 180.0);
+    for (const double c : vecAngleCos) {
         size_t k = 0;
         while (k < vecGridCos.size() && !same_grid(vecGridCos[k], c)) ++k;
         if (k == vecGridCos.size()) vecGridCos.push_back(c);
@@ -119,9 +119,11 @@ int CrossDetector::detect(const cv::Mat& image, const cv::Rect& roi, std::vector
     }
 
     const int iRows = imageBin.rows, iCols = imageBin.cols;
-    prepare_quick_test(imageBin);
-    matTested.create(imageBin.size(), CV_16SC1);
-    matTested.setTo(-1);
+    if (!bPlain) {
+        prepare_quick_test(imageBin);
+        matTested.create(imageBin.size(), CV_16SC1);
+        matTested.setTo(-1);
+    }
     for (int y = 0; y < iRows; ++y) {
         for (int x = 0; x < iCols; ++x) {
             const unsigned char v = imageBin.at<unsigned char>(y, x);
@@ -186,6 +188,7 @@ int CrossDetector::band_count(const cv::Mat& sums, int x0, int x1, int y0, int y
 
 bool CrossDetector::quick_test(const cv::Mat& bin, int x, int y) const
 {
+    if (bPlain) return quick_test_plain(bin, x, y);
     if (bin.at<unsigned char>(y, x) != 0) return false;
     const int W = bin.cols, H = bin.rows, L = nArmLength;
     // Rows above and below that hold a stroke pixel within two columns of x; columns to the left
@@ -195,6 +198,32 @@ bool CrossDetector::quick_test(const cv::Mat& bin, int x, int y) const
     const int down = band_count(matRowBandSums, x, x, std::min(H - 1, y + 1), std::min(H - 1, y + L));
     const int left = band_count(matColBandSums, std::max(0, x - L), std::max(0, x - 1), y, y);
     const int right = band_count(matColBandSums, std::min(W - 1, x + 1), std::min(W - 1, x + L), y, y);
+    const int q = std::max(5, L - 4);
+    return (left > q || right > q) && (up > q || down > q);
+}
+
+bool CrossDetector::quick_test_plain(const cv::Mat& bin, int x, int y) const
+{
+    if (bin.at<unsigned char>(y, x) != 0) return false;
+    const int W = bin.cols, H = bin.rows, L = nArmLength;
+    auto row_has_dark = [&](int row, int c0, int c1) {
+        const unsigned char* p = bin.ptr<unsigned char>(row);
+        for (int c = c0; c <= c1; ++c)
+            if (p[c] == 0) return true;
+        return false;
+    };
+    auto col_has_dark = [&](int col, int r0, int r1) {
+        for (int r = r0; r <= r1; ++r)
+            if (bin.at<unsigned char>(r, col) == 0) return true;
+        return false;
+    };
+    const int c0 = std::max(0, x - kQuickBand), c1 = std::min(W - 1, x + kQuickBand);
+    const int r0 = std::max(0, y - kQuickBand), r1 = std::min(H - 1, y + kQuickBand);
+    int up = 0, down = 0, left = 0, right = 0;
+    for (int r = std::max(0, y - L); r <= std::max(0, y - 1); ++r) up += row_has_dark(r, c0, c1);
+    for (int r = std::min(H - 1, y + 1); r <= std::min(H - 1, y + L); ++r) down += row_has_dark(r, c0, c1);
+    for (int c = std::max(0, x - L); c <= std::max(0, x - 1); ++c) left += col_has_dark(c, r0, r1);
+    for (int c = std::min(W - 1, x + 1); c <= std::min(W - 1, x + L); ++c) right += col_has_dark(c, r0, r1);
     const int q = std::max(5, L - 4);
     return (left > q || right > q) && (up > q || down > q);
 }
@@ -241,6 +270,14 @@ bool CrossDetector::corners_pass(const cv::Mat& bin, int x, int y, size_t angle)
 bool CrossDetector::full_test(const cv::Mat& bin, int x, int y, unsigned char pixel, Candidate& out)
 {
     if (pixel != 0) return false;
+    if (bPlain) {
+        const int outcome = arm_and_corner_test_plain(bin, x, y);
+        if (outcome == 0) return false;
+        out.x = x;
+        out.y = y;
+        out.nSign = outcome & 15;
+        return true;
+    }
     // A pixel that failed as a neighbour of one start pixel is tested again as a neighbour of the
     // next and in the scan; its outcome does not change.
     short& known = matTested.at<short>(y, x);
@@ -278,6 +315,33 @@ int CrossDetector::arm_and_corner_test(const cv::Mat& bin, int x, int y)
         if (nCornerPercent > 0 && !corners_pass(bin, x, y, a)) continue;
         // An arm that nearly reaches full length makes this angle ambiguous: keep what an
         // earlier angle established and stop.
+        if (nearlyFull) break;
+        outcome = kPassed | bits;
+    }
+    return outcome;
+}
+
+int CrossDetector::arm_and_corner_test_plain(const cv::Mat& bin, int x, int y) const
+{
+    static const int kCornerSigns[4][2] = {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}};
+    int outcome = 0;
+    for (size_t a = 0; a < vecAngles.size(); ++a) {
+        int bits = 0;
+        bool nearlyFull = false;
+        for (int arm = 0; arm < kArms; ++arm) {
+            const int r = walk_arm(bin, x, y, vecRunOffsets[arm].data() + static_cast<size_t>(vecAngleRun[arm][a]) * nArmLength);
+            if (r > nArmLength)
+                bits |= 1 << arm;
+            else if (r > nNearlyFull)
+                nearlyFull = true;
+        }
+        if (!(bits & (kCrossArmUp | kCrossArmDown)) || !(bits & (kCrossArmLeft | kCrossArmRight))) continue;
+        if (nCornerPercent > 0) {
+            bool corners = true;
+            for (const auto& sign : kCornerSigns)
+                if (!(corners = corner_passes(bin, x, y, sign[0], sign[1], vecAngleCos[a]))) break;
+            if (!corners) continue;
+        }
         if (nearlyFull) break;
         outcome = kPassed | bits;
     }

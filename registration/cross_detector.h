@@ -36,6 +36,11 @@ public:
 
     const std::vector<double>& angles() const { return vecAngles; }
 
+    // True: every pixel's arms are walked and its corners tested at every angle, as the test is
+    // described, with nothing kept from one angle or pixel to the next (the reference the
+    // default, which finds the same marks sooner, is compared with).
+    void set_plain(bool plain) { bPlain = plain; }
+
 private:
     struct Candidate {
         int x = 0;
@@ -48,6 +53,7 @@ private:
     // Set pixels of a 0/255 mask in columns x0..x1 and rows y0..y1, from its integral image.
     static int band_count(const cv::Mat& sums, int x0, int x1, int y0, int y1);
     bool quick_test(const cv::Mat& bin, int x, int y) const;
+    bool quick_test_plain(const cv::Mat& bin, int x, int y) const;
     // The mark of a start pixel that passed both tests: the mean position (in roi coordinates) and
     // the joined arm bits of it and of the untested neighbours within the merge radius that pass
     // the full test; marks them and the start pixel handled.
@@ -58,6 +64,7 @@ private:
     // The arms and corners of a pixel under every angle: 0, or kPassed with the arm bits of the
     // last angle accepted.
     int arm_and_corner_test(const cv::Mat& bin, int x, int y);
+    int arm_and_corner_test_plain(const cv::Mat& bin, int x, int y) const;
     // The length an arm reaches at an angle, walked once per pixel for all the angles that share
     // its run of pixel offsets.
     int arm_length(const cv::Mat& bin, int x, int y, int arm, size_t angle);
@@ -70,6 +77,7 @@ private:
     // Unit steps of the arms up, down, left and right, one per entry of vecAngles.
     std::vector<double> vecAngles;
     std::vector<cv::Point2d> vecArmSteps[4];
+    std::vector<double> vecAngleCos;
     // Per arm the distinct runs of rounded offsets of steps 1 to nArmLength (nArmLength points
     // each), and for every angle the index of its run: at small angles the rounded steps of
     // several angles coincide.
@@ -92,4 +100,5 @@ private:
     int nGap = 0;
     int nNearlyFull = 0;
     int nCornerPercent = 0;
+    bool bPlain = false;
 };
