@@ -321,6 +321,22 @@ int CrossDetector::arm_and_corner_test(const cv::Mat& bin, int x, int y)
     return outcome;
 }
 
+int CrossDetector::walk_arm_plain(const cv::Mat& bin, int x, int y, const cv::Point2d& step) const
+{
+    int gap = 0;
+    for (int r = 1; r <= nArmLength; ++r) {
+        const int px = x + static_cast<int>(r * step.x + 0.5);
+        const int py = y + static_cast<int>(r * step.y + 0.5);
+        if (!inside(bin, px, py)) return r;
+        if (bin.at<unsigned char>(py, px) != 0) {
+            if (++gap > nGap) return r - gap;  // the last dark pixel
+        } else {
+            gap = 0;
+        }
+    }
+    return nArmLength + 1;
+}
+
 int CrossDetector::arm_and_corner_test_plain(const cv::Mat& bin, int x, int y) const
 {
     static const int kCornerSigns[4][2] = {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}};
@@ -329,7 +345,7 @@ int CrossDetector::arm_and_corner_test_plain(const cv::Mat& bin, int x, int y) c
         int bits = 0;
         bool nearlyFull = false;
         for (int arm = 0; arm < kArms; ++arm) {
-            const int r = walk_arm(bin, x, y, vecRunOffsets[arm].data() + static_cast<size_t>(vecAngleRun[arm][a]) * nArmLength);
+            const int r = walk_arm_plain(bin, x, y, vecArmSteps[arm][a]);
             if (r > nArmLength)
                 bits |= 1 << arm;
             else if (r > nNearlyFull)

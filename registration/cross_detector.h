@@ -72,6 +72,8 @@ private:
     bool corners_pass(const cv::Mat& bin, int x, int y, size_t angle);
     // offsets: nArmLength offsets of one run.
     int walk_arm(const cv::Mat& bin, int x, int y, const cv::Point* offsets) const;
+    // The walk of the plain test, each step rounded as it is taken.
+    int walk_arm_plain(const cv::Mat& bin, int x, int y, const cv::Point2d& step) const;
     bool corner_passes(const cv::Mat& bin, int x, int y, int su, int sv, double c) const;
 
     // Unit steps of the arms up, down, left and right, one per entry of vecAngles.
