@@ -45,6 +45,21 @@ public:
     int do_page_match(CPageMatcher& matcher, cv::Mat& img, analysis::MatchResult& res) const;
     int do_page_full_match(CPageMatcher& matcher, cv::Mat& img, analysis::MatchResult& res) const;
 
+    // Stages of the re-processing entries, where image t is the scan of template page t.
+    // Self entry: printed-mark card types return the code of the printed-mark identification;
+    // the others try page t upright from its anchors, then with self-found text blocks, then from
+    // whole-page features, each result tested for plausibility: 0 registered, -2 not (the record
+    // then has status 8 and is not marked registered). A one-channel scan is required.
+    int do_page_match_eapi(cv::Mat& img, analysis::MatchResult& res, const int& t);
+    // Hand entry: registers the scan from entry t of both anchor lists. Returns 0 registered;
+    // -1 the template page image cannot be read or an anchor list has no entry t (or the
+    // transform from the pairs failed); -3 the pairs could not be built; -4 fewer than 3 pairs;
+    // -5 the pairs cover fewer than 3 image quadrants. Card type 0 first writes the check images
+    // mb_TT.jpg and pt_TT.jpg of both entries into the batch folder.
+    int do_page_match_eapi_hand(cv::Mat& img, analysis::MatchResult& res,
+                                std::vector<analysis::LocationResult>& vecLocationInfoMb,
+                                const std::vector<analysis::LocationResult>& vecLocationInfoPt, const int& t);
+
     std::string savePath;
     std::string outputDir;
     std::string batchName;

@@ -165,10 +165,24 @@ result::SinglePaperInfo CPaperParse::assemble_paper(const std::vector<int>& inde
                                                     std::vector<CombinInfo> combin, std::vector<SpliteTT> splite,
                                                     std::vector<MergeTT> merge) {
     QLOG_AS(Debug, kParsePapers) << "CPaperParse::parse_papers" << " get in!";
+    bool folderMade = false;
+    std::vector<result::SinglePaperInfo> pages = read_pages(indexes, paperNo, last, splite, merge, folderMade);
+    result::SinglePaperInfo paper = paper_record(indexes, paperNo, last, pages, folderMade, splite, merge);
+    set_subj_chi_res(paper, pages, splite, merge);
+    combin_subjective(paper, pages, combin);
+    merge_pages(paper, pages, indexes);
+    log_missing_files(paper);
+    QLOG_AS(Info, kParsePapers) << "paper status: " << paper.nStatus;
+    return paper;
+}
+
+std::vector<result::SinglePaperInfo> CPaperParse::read_pages(const std::vector<int>& indexes, int paperNo, bool last,
+                                                             std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge,
+                                                             bool& folderMade) {
     std::vector<result::SinglePaperInfo> pages(indexes.size());
     // Without a batch folder there is nowhere to write; an empty folder keeps every file out.
     const std::string paperDir = strOutDir.empty() ? std::string() : free_paper_folder(strOutDir, paperNo);
-    const bool paperDirMade = make_paper_folder(paperDir);
+    folderMade = make_paper_folder(paperDir);
 
     QLOG_AS(Info, kParsePapers) << "start thread process";
     for (size_t i = 0; i < indexes.size(); ++i) {
@@ -181,7 +195,12 @@ result::SinglePaperInfo CPaperParse::assemble_paper(const std::vector<int>& inde
     }
     share_choose_marks(&splite, &merge);
     QLOG_AS(Info, kParsePapers) << "thread process over";
+    return pages;
+}
 
+result::SinglePaperInfo CPaperParse::paper_record(const std::vector<int>& indexes, int paperNo, bool last,
+                                                  std::vector<result::SinglePaperInfo>& pages, bool folderMade,
+                                                  std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge) {
     result::SinglePaperInfo paper;
     paper.nPaperNo = paperNo;
     paper.bLast = last;
@@ -192,7 +211,7 @@ result::SinglePaperInfo CPaperParse::assemble_paper(const std::vector<int>& inde
     std::vector<bool> taken;
     paper.nStatus = paper_status(indexes, taken);
     // Its pages registered, but nothing of the paper could be written.
-    if (paper.nStatus == 0 && !paperDirMade) paper.nStatus = quarn::kOutputFolderUnmakeable;
+    if (paper.nStatus == 0 && !folderMade) paper.nStatus = quarn::kOutputFolderUnmakeable;
     {
         // Both steps write files named after the scans, shared with other papers of the batch.
         const SharedNameOrder::Turn turn(sharedNameOrder, paperNo);
@@ -205,9 +224,11 @@ result::SinglePaperInfo CPaperParse::assemble_paper(const std::vector<int>& inde
                                         << quarn::fixed6(quarn::elapsed_ms(t0)) << " ms *****";
         }
     }
-    set_subj_chi_res(paper, pages, splite, merge);
-    combin_subjective(paper, pages, combin);
+    return paper;
+}
 
+void CPaperParse::merge_pages(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages,
+                              const std::vector<int>& indexes) const {
     for (const result::SinglePaperInfo& page : pages) {
         paper.strPaperPath = page.strPaperPath;
         if (!page.strBarCode.empty()) paper.strBarCode = page.strBarCode;
@@ -218,15 +239,15 @@ result::SinglePaperInfo CPaperParse::assemble_paper(const std::vector<int>& inde
         paper.vecChoiceRes.insert(paper.vecChoiceRes.end(), page.vecChoiceRes.begin(), page.vecChoiceRes.end());
     }
     for (int index : indexes) paper.vecLocation.push_back(vecMatchResults[static_cast<size_t>(index)].location);
+}
 
+void CPaperParse::log_missing_files(const result::SinglePaperInfo& paper) const {
     for (const std::string& p : paper.vecScanPaths)
         if (!file_exists(p)) QLOG_AS(Info, kParsePapers) << p << " file not exists!";
     for (const std::string& p : paper.vecUrlAPath)
         if (!file_exists(p)) QLOG_AS(Info, kParsePapers) << p << " file not exists!";
     for (const result::SubjectiveResult& s : paper.vecSubjRes)
         if (!file_exists(s.strImgPath)) QLOG_AS(Info, kParsePapers) << s.strImgPath << " file not exists!";
-    QLOG_AS(Info, kParsePapers) << "paper status: " << paper.nStatus;
-    return paper;
 }
 
 void CPaperParse::hand_paper_over(result::SinglePaperInfo& paper, const std::vector<int>& indexes) {

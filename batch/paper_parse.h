@@ -48,6 +48,14 @@ public:
     // The callback with the assembled record, then the paper's images and scan paths released.
     void hand_paper_over(result::SinglePaperInfo& paper, const std::vector<int>& indexes);
 
+    // The paper loop of the hand-anchored re-processing: as next, on the driver's own group lists,
+    // without stacking multi-part answers, and instead of calling back fills `out` with one
+    // record per page (sized to the paper's pages). The paper's images stay stored. Always 0.
+    int er_next(int lastIndex, int paperNo, bool last, std::vector<eapi::SingleErrorPaperInfo>* out);
+    // The boxes of template page `pageIndex` with what page record `page` read in them. Always 0.
+    int fill_error_info(int pageIndex, const result::SinglePaperInfo& page, std::vector<SpliteTT>* splite,
+                        std::vector<MergeTT>* merge, eapi::SingleErrorPaperInfo* out);
+
     // The score reader of the calling thread: the one bound to it, else scoreInfer.
     CScoreInfer& score_reader();
     // Binds a score reader to the calling thread for the binding's life (a paper worker's own).
@@ -136,6 +144,24 @@ public:
     SharedNameOrder* sharedNameOrder = nullptr;
 
 private:
+    // Steps of assemble_paper that er_next shares, in the order they run.
+    // The paper folder (folderMade tells whether it could be made) and one page record per index,
+    // each page read on it.
+    std::vector<result::SinglePaperInfo> read_pages(const std::vector<int>& indexes, int paperNo, bool last,
+                                                    std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge,
+                                                    bool& folderMade);
+    // The paper record: scan and page image paths, the paper status (also for a paper whose folder
+    // could not be made), the copies in "error" when some template page got no image, and the
+    // result drawings of a paper of status 0 when drawing is on.
+    result::SinglePaperInfo paper_record(const std::vector<int>& indexes, int paperNo, bool last,
+                                         std::vector<result::SinglePaperInfo>& pages, bool folderMade,
+                                         std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge);
+    // Texts, absence, choices and found marks of the pages merged into the paper record.
+    void merge_pages(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages,
+                     const std::vector<int>& indexes) const;
+    // Logs every path of the paper record that names no file.
+    void log_missing_files(const result::SinglePaperInfo& paper) const;
+
     // Walks the pages' registration results; also reports which template pages got an image.
     int32_t paper_status(const std::vector<int>& indexes, std::vector<bool>& taken) const;
     void copy_scans_to_error(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages);

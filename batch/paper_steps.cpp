@@ -1,7 +1,6 @@
 #include "batch/paper_steps.h"
 
 #include <opencv2/core/utility.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include "batch/batch_timing.h"
 #include "batch/scan_reader.h"
@@ -34,14 +33,7 @@ int identify_scan(const BatchRun& run, CPageMatcher& matcher, size_t i, bool dup
     QLOG_AS(Info, kEntry) << "****************** this is splite line *******************";
     QLOG_AS(Info, kEntry) << path << " start process ";
 
-    const bool colour = card_has(run.type, CARD_COLOUR);
-    cv::Mat imgSrc = quarn::read_scan(path, colour);
-    if (imgSrc.empty()) QLOG_AS(Trace, kEntry) << path << " imread empty!";
-    run.driver.vecTotalImages[i] = imgSrc;
-    run.driver.vecImagePaths[i] = path;
-    // An unreadable colour scan goes on as an empty gray one and ends unregistered.
-    cv::Mat img = imgSrc;
-    if (colour && !imgSrc.empty()) cv::cvtColor(imgSrc, img, cv::COLOR_BGR2GRAY);
+    cv::Mat img = quarn::load_scan(run.driver, i, path, card_has(run.type, CARD_COLOUR), kEntry);
 
     analysis::MatchResult& record = run.driver.vecMatchResults[i];
     analysis::LocationResult _lcRes;

@@ -69,3 +69,69 @@ QUARN_API int api_processing_images(const char* batch, const char* save_path,
                                     const std::vector<preinfo::PaperTemplateInfo>& templates,
                                     preinfo::SubjChiInfo& subj, const std::vector<std::string>& images,
                                     LOG_LEAVE level, bool flag, CARD_TYPE type, PaperCallback callback, void* user);
+
+// Re-reads the scans of one paper that failed in a batch: image i is the scan of template page i,
+// so `images` holds exactly templates.size() paths in template-page order. Each image is
+// registered against its own template page only: printed-mark card types (flag 1) by their
+// marks; the others upright from the page's anchors, then with self-found text blocks, then from
+// whole-page features, each result tested for plausibility. Calls back once with the paper's
+// record (its status tells which page still did not register), as api_processing_images does.
+// Returns the codes of api_processing_images (7 included: no scan is read then), where 6 means the
+// image count is not exactly the page count (more images than template pages are refused, not
+// read). level and flag have no
+// effect. Throws as api_processing_images does.
+QUARN_API int api_processing_error_images_self(const char* batch, const char* save_path,
+                                               const std::vector<preinfo::PaperTemplateInfo>& templates,
+                                               preinfo::SubjChiInfo& subj, const std::vector<std::string>& images,
+                                               LOG_LEAVE level, bool flag, CARD_TYPE type, PaperCallback callback,
+                                               void* user);
+
+// Re-reads the scans of one paper from anchors marked by hand: image i (the scan of template page
+// i, exactly templates.size() images) is registered from entry i of vecLocationInfoPt (the
+// anchors as marked on the scan, in scan pixels) paired with entry i of vecLocationInfoMb (the
+// same anchors on the template page, in template pixels): anchor points and cross marks (with the
+// same sign) by distance, anchor areas by overlap and by their image features. For printed-mark
+// card types (flag 1) vecLocationInfoMb is first replaced by the template pages' anchor points.
+// Three pairs give an exact affine, four a perspective transform, more a robust affine. There is
+// no callback: `out` is resized to the pages of the paper and receives one record per page, with
+// every box of the template page in template-page pixels and what was read in it; it is not
+// touched when a page cannot be registered. vecLocationInfoMb is empty when the call returns.
+// Card type 0 writes check images mb_TT.jpg (template-side anchors on the template page) and
+// pt_TT.jpg (scan-side anchors on the scan) into the batch folder.
+// Returns:
+//     0  every image registered and the paper was read
+//  2..7, 20  as api_processing_error_images_self
+//     9  the anchor lists do not hold one entry per template page, or an image could not be
+//        registered for another reason than the two below (its template page image cannot be
+//        read, the scan cannot be read, the transform from the pairs failed)
+//    10  an anchor entry with fewer than 3 anchors, or fewer than 3 usable anchor pairs on an image
+//    12  the usable anchor pairs of an image cover fewer than 3 quadrants of the page
+// The first image that cannot be registered ends the call. level and flag have no effect.
+// Throws as api_processing_images does.
+QUARN_API int api_processing_error_images_hand(const char* batch, const char* save_path,
+                                               const std::vector<preinfo::PaperTemplateInfo>& templates,
+                                               preinfo::SubjChiInfo& subj, const std::vector<std::string>& images,
+                                               std::vector<analysis::LocationResult>& vecLocationInfoMb,
+                                               const std::vector<analysis::LocationResult>& vecLocationInfoPt,
+                                               LOG_LEAVE level, bool flag, CARD_TYPE type,
+                                               std::vector<eapi::SingleErrorPaperInfo>& out, void* user);
+
+// Diagnostic: prints "system:" and "compiler:" lines naming the macros that identify the platform
+// and the compiler the library was built for (on Linux "__linux__", and "__GNUC__" or
+// "__clang__").
+QUARN_API void api_cout_system_compiler();
+
+// Diagnostic: prints the path, decodes the QR code of the image file with both code readers,
+// prints both results and shows the image in a window until a key is pressed; without a display
+// it prints the window's failure and returns at once. Always returns 0.
+QUARN_API int api_mat_test(std::string path);
+
+namespace quarn {
+// api_boost_test's code for a folder that is not there afterwards.
+constexpr int kBoostTestFolderMissing = 1;
+}  // namespace quarn
+
+// Diagnostic: makes the folder with all missing parents unless it exists and logs the path with
+// " crate succ". Returns 0, or 1 (logged at Fatal with the file system's reason) when the folder
+// is not there afterwards; nothing is thrown.
+QUARN_API int api_boost_test(std::string path);

@@ -7,7 +7,9 @@
 #include <jpeglib.h>
 #include <jerror.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
+#include "batch/paper_parse.h"
 #include "common/logger.h"
 
 namespace quarn {
@@ -146,6 +148,17 @@ cv::Mat read_scan(const std::string& path, bool colour) {
     } catch (const cv::Exception&) {
         return cv::Mat();
     }
+}
+
+cv::Mat load_scan(CPaperParse& driver, size_t index, const std::string& path, bool colour, const char* logAs) {
+    cv::Mat imgSrc = read_scan(path, colour);
+    if (imgSrc.empty()) QLOG_AS(Trace, logAs) << path << " imread empty!";
+    driver.vecTotalImages[index] = imgSrc;
+    driver.vecImagePaths[index] = path;
+    // An unreadable colour scan goes on as an empty gray one and ends unregistered.
+    cv::Mat img = imgSrc;
+    if (colour && !imgSrc.empty()) cv::cvtColor(imgSrc, img, cv::COLOR_BGR2GRAY);
+    return img;
 }
 
 }  // namespace quarn

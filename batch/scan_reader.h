@@ -5,6 +5,8 @@
 
 #include <opencv2/core.hpp>
 
+class CPaperParse;
+
 namespace quarn {
 
 // The scan at `path` in colour (BGR) or gray, as the image library reads it. Empty when the file
@@ -13,6 +15,12 @@ namespace quarn {
 // missing part is grey, which would be read with status 0 and marks that nobody made. The reason
 // is logged at Trace.
 cv::Mat read_scan(const std::string& path, bool colour);
+
+// Reads scan `index` of the call from `path` (in colour when `colour`, else gray), stores it and
+// its path in the driver's lists, and returns its gray version for identification: the colour
+// scan converted, the gray one itself. An unreadable scan is stored and returned empty, and logged
+// under the name of the entry's loop, `logAs`.
+cv::Mat load_scan(CPaperParse& driver, size_t index, const std::string& path, bool colour, const char* logAs);
 
 // For a file that holds a JPEG (by its first bytes, whatever its name): the decoder's message when
 // its data ends early or is corrupt (libjpeg's "Premature end of JPEG file" and "Corrupt JPEG

@@ -1,8 +1,5 @@
 #include "host/batch_run.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +8,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include "host/console_capture.h"
 #include "host/paper_json.h"
 
 namespace fs = boost::filesystem;
@@ -43,76 +41,6 @@ int on_paper(result::SinglePaperInfo& paper, void* user) {
                   s > 0 ? static_cast<double>(p.papersDone * p.pagesPerPaper) / s : 0.0);
     *p.messages << line << std::flush;
     return 0;
-}
-
-// The library writes its console log lines to standard output; while it runs they go to standard
-// error (verbose) or nowhere, so that standard output carries the JSON lines alone.
-class StdoutRedirect {
-public:
-    explicit StdoutRedirect(bool toStderr) {
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        const int target = toStderr ? ::dup(STDERR_FILENO) : ::open("/dev/null", O_WRONLY);
-        if (saved_ >= 0 && target >= 0) ::dup2(target, STDOUT_FILENO);
-        if (target >= 0) ::close(target);
-    }
-    ~StdoutRedirect() {
-        std::fflush(stdout);
-        if (saved_ < 0) return;
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-    StdoutRedirect(const StdoutRedirect&) = delete;
-    StdoutRedirect& operator=(const StdoutRedirect&) = delete;
-    int saved() const { return saved_; }
-
-private:
-    int saved_ = -1;
-};
-
-// Writes to a file descriptor (the saved standard output).
-class FdBuf : public std::streambuf {
-public:
-    explicit FdBuf(int fd) : fd_(fd) {}
-
-protected:
-    int_type overflow(int_type c) override {
-        if (c == traits_type::eof()) return traits_type::not_eof(c);
-        const char ch = static_cast<char>(c);
-        return ::write(fd_, &ch, 1) == 1 ? c : traits_type::eof();
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        std::streamsize done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(fd_, s + done, static_cast<size_t>(n - done));
-            if (w <= 0) break;
-            done += w;
-        }
-        return done;
-    }
-
-private:
-    int fd_;
-};
-
-// The log file the call wrote. The library keeps its batch's log file open after the call (its
-// file sink stays installed until the next batch), so the file is the one this process holds open
-// under log_dll beside this program. Looking for the newest file of the batch's name instead
-// names another process's file when two batches of one name run at once.
-std::string open_log_file() {
-    char exe[4096] = {0};
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return {};
-    const std::string logRoot = fs::path(std::string(exe, static_cast<size_t>(n))).parent_path().string() + "/log_dll/";
-    boost::system::error_code ec;
-    for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
-        char target[4096] = {0};
-        const ssize_t len = ::readlink(it->path().c_str(), target, sizeof target - 1);
-        if (len <= 0) continue;
-        const fs::path file(std::string(target, static_cast<size_t>(len)));
-        if (file.string().compare(0, logRoot.size(), logRoot) == 0 && file.extension() == ".log") return file.string();
-    }
-    return {};
 }
 
 }  // namespace
@@ -157,25 +85,12 @@ int run_batch(const BatchRun& run, const std::vector<preinfo::PaperTemplateInfo>
               const std::vector<std::string>& scans, std::ostream& json, std::ostream& messages) {
     Progress progress{nullptr, &messages, std::max<size_t>(1, pages.size()),
                       pages.empty() ? 0 : scans.size() / pages.size()};
-    int code = 0;
     std::string failure;
-    {
-        StdoutRedirect redirect(run.verbose);
-        FdBuf buf(redirect.saved() >= 0 ? redirect.saved() : STDOUT_FILENO);
-        std::ostream out(&buf);
-        progress.json = &json == &std::cout ? &out : &json;
-        try {
-            code = api_processing_images(run.batchName.c_str(), run.outDir.c_str(), pages, subj, scans, LOG_INFO, false,
-                                         static_cast<CARD_TYPE>(run.cardType), &on_paper, &progress);
-        } catch (const char* text) {
-            failure = text;
-        } catch (const std::exception& e) {
-            failure = e.what();
-        } catch (...) {
-            failure = "unknown exception";
-        }
-        out.flush();
-    }
+    const int code = call_captured(run.verbose, json, failure, [&](std::ostream& lines) {
+        progress.json = &lines;
+        return api_processing_images(run.batchName.c_str(), run.outDir.c_str(), pages, subj, scans, LOG_INFO, false,
+                                     static_cast<CARD_TYPE>(run.cardType), &on_paper, &progress);
+    });
     const std::string logFile = open_log_file();
     if (!logFile.empty()) messages << "log: " << logFile << '\n';
     if (!failure.empty()) {

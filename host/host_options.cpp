@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "host/hand_anchors.h"
+
 namespace quarnhost {
 namespace {
 
@@ -26,6 +28,8 @@ std::string parse_options(int argc, const char* const* argv, HostOptions& option
         {"--template", &options.templatePath},
         {"--out", &options.outDir},
         {"--batch", &options.batchName},
+        {"--reprocess", &options.reprocess},
+        {"--anchors", &options.anchorsPath},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -63,12 +67,18 @@ std::string parse_options(int argc, const char* const* argv, HostOptions& option
         if (options.batchName.empty()) return "a batch needs --batch";
         if (options.inputs.empty()) return "a batch needs at least one image file or folder";
     }
+    if (!options.reprocess.empty() && options.reprocess != "self" && options.reprocess != "hand")
+        return "--reprocess takes self or hand, not \"" + options.reprocess + "\"";
+    if (!options.reprocess.empty() && !options.wants_batch()) return "--reprocess needs --out, --batch and the scans";
+    if (options.reprocess == "hand" && options.anchorsPath.empty()) return "--reprocess hand needs --anchors";
+    if (options.reprocess != "hand" && !options.anchorsPath.empty()) return "--anchors goes with --reprocess hand";
     return {};
 }
 
 std::string usage_text(const std::string& program) {
     return "usage: " + program +
-           " --template SHEET.json --card-type N [--out DIR --batch NAME [--verbose] IMAGE_OR_FOLDER...]\n"
+           " --template SHEET.json --card-type N [--out DIR --batch NAME [--verbose]\n"
+           "       [--reprocess self | --reprocess hand --anchors ANCHORS.json] IMAGE_OR_FOLDER...]\n"
            "\n"
            "Reads the sheet template with api_param_json. Without a batch it prints what the reader\n"
            "understood: its pages (size, image, item counts), optional-question groups and score boxes.\n"
@@ -87,13 +97,21 @@ std::string usage_text(const std::string& program) {
            "  --batch NAME      batch name: names the batch folder and the log file\n"
            "                    log_dll/YYYYMMDD/NAME.log beside this program (NAME_1.log, ... when taken)\n"
            "  --verbose         the library's log lines on standard error as well\n"
+           "  --reprocess self  the scans are one failed paper, one per template page in page order:\n"
+           "                    each is read again against its own page (api_processing_error_images_self),\n"
+           "                    the paper's record as one JSON line\n"
+           "  --reprocess hand  the same paper registered from anchors marked by hand\n"
+           "                    (api_processing_error_images_hand): one JSON line per page record, with\n"
+           "                    every box of the template page and what was read in it\n"
+           "  --anchors FILE    the hand mode's anchor file (below)\n"
            "  IMAGE_OR_FOLDER   scan files, or folders whose .jpg/.jpeg/.png/.tif/.tiff/.bmp files are\n"
            "                    taken in name order; each must exist\n"
            "  -h, --help        this text\n"
+           "\n" + std::string(hand_anchors_usage()) +
            "\n"
            "Exit status: 0 done; 1 the template could not be read; 2 command-line error (also a scan\n"
-           "file or folder that is not there); 3 api_processing_images returned a code; 4 it failed\n"
-           "with an exception.\n";
+           "file or folder that is not there, or an anchor file that cannot be taken); 3 the processing\n"
+           "entry returned a code; 4 it failed with an exception.\n";
 }
 
 }  // namespace quarnhost

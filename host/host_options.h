@@ -15,6 +15,8 @@ struct HostOptions {
     std::string batchName;              // --batch
     std::vector<std::string> inputs;    // image files or folders
     bool verbose = false;               // --verbose: the library's log lines on stderr
+    std::string reprocess;              // --reprocess: "self" or "hand", one failed paper
+    std::string anchorsPath;            // --anchors: the hand mode's anchor file
 
     // A batch is asked for as soon as any of its parts is given.
     bool wants_batch() const { return !outDir.empty() || !batchName.empty() || !inputs.empty(); }

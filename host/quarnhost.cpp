@@ -1,11 +1,13 @@
 // The host program: loads libquarncore.so through quarncore.h only, reads a sheet template and
-// either prints what the library understood or runs a batch of scans through it.
+// either prints what the library understood, runs a batch of scans through it, or reads one
+// failed paper again.
 #include <iostream>
 #include <map>
 #include <vector>
 
 #include "host/batch_run.h"
 #include "host/host_options.h"
+#include "host/reprocess_run.h"
 #include "host/template_report.h"
 #include "quarncore.h"
 
@@ -53,5 +55,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::cerr << scans.size() << " scan(s), " << pages.size() << " page(s) per paper\n";
+    if (options.reprocess == "self") return quarnhost::run_reprocess_self(run, pages, subjChi, scans, std::cout, std::cerr);
+    if (options.reprocess == "hand")
+        return quarnhost::run_reprocess_hand(run, options.anchorsPath, pages, subjChi, scans, std::cout, std::cerr);
     return quarnhost::run_batch(run, pages, subjChi, scans, std::cout, std::cerr);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/sheetgen/damaged_scans.h"
 #include "tools/sheetgen/rng.h"
 #include "tools/sheetgen/sheet_generator.h"
 #include "tools/sheetgen/truth_json.h"
@@ -35,10 +36,30 @@ bool make_folder(const fs::path& folder, std::string* error) {
     return false;
 }
 
+// Up to this many scan pixels of hand error in each marked anchor.
+constexpr double kHandErrorPx = 2;
+
 std::string scan_name(int paper, int position) {
     char name[32];
     std::snprintf(name, sizeof name, "%05d_%d.jpg", paper, position);
     return name;
+}
+
+// anchors/PPPPP.json: the anchors a person would mark on each scan of the paper, with the template
+// sides left to the template pages' own anchors.
+bool write_hand_anchors(const fs::path& root, const SheetGenerator& gen, const std::vector<std::string>& pageNames,
+                        const GeneratedPaper& paper, uint64_t seed, std::string* error) {
+    const TemplateModel model = gen.template_model(pageNames);
+    std::vector<HandAnchors> pages;
+    for (const GeneratedScan& scan : paper.scans) {
+        const preinfo::PaperTemplateInfo& page = model.pages.at(static_cast<size_t>(scan.truth.templatePage));
+        pages.push_back(hand_marked_anchors(page, scan.truth, mix_seed(seed, 50u + pages.size()), kHandErrorPx));
+    }
+    if (!make_folder(root / "anchors", error)) return false;
+    char name[32];
+    std::snprintf(name, sizeof name, "%05d.json", paper.truth.paper);
+    const std::string json = hand_anchors_json(pages, false);
+    return write_file(root / "anchors" / name, json.data(), json.size(), error);
 }
 
 }  // namespace
@@ -80,13 +101,18 @@ int write_batch(const BatchOptions& options, BatchFiles* files, std::string* err
     truth.templateImages = templ.pageNames;
 
     const ScanCase kBad[] = {ScanCase::Blank, ScanCase::OtherSheet, ScanCase::Truncated, ScanCase::Empty};
-    const int total = options.papers + (options.badCases ? 4 : 0);
+    const Damage kDamages[] = {Damage::HiddenMarks, Damage::HeavyTilt, Damage::CroppedCorners};
+    const int undamaged = options.papers + (options.badCases ? 4 : 0);
+    const int total = undamaged + (options.damagedCases ? 3 : 0);
     std::string list;
     for (int i = 0; i < total; ++i) {
         const int number = i + 1;
-        GeneratedPaper paper = gen.make_paper(mix_seed(options.seed, static_cast<uint64_t>(number)), number, options.scan,
-                                              options.shufflePages, options.fill);
-        if (i >= options.papers) {
+        const uint64_t seed = mix_seed(options.seed, static_cast<uint64_t>(number));
+        GeneratedPaper paper = i < undamaged ? gen.make_paper(seed, number, options.scan, options.shufflePages, options.fill)
+                                             : make_damaged_paper(gen, seed, number, damage_options(kDamages[i - undamaged]),
+                                                                  options.scan, options.fill);
+        if (i >= undamaged && !write_hand_anchors(root, gen, templ.pageNames, paper, seed, error)) return -1;
+        if (i >= options.papers && i < undamaged) {
             // The bad page takes the place of the paper's last scan.
             const ScanCase kind = kBad[i - options.papers];
             GeneratedScan bad = gen.bad_scan(kind, mix_seed(options.seed, 1000u + static_cast<uint64_t>(number)), options.scan);

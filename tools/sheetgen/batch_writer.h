@@ -5,6 +5,7 @@
 //                                                   names sort in batch order)
 //   <folder>/scans.txt                             (scan paths relative to the folder, in order)
 //   <folder>/truth.json
+//   <folder>/anchors/PPPPP.json                    (damaged papers only: hand-marked anchors)
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,11 @@ struct BatchOptions {
     // Adds four papers with one bad page each: a blank page, a page of another sheet, a JPEG cut
     // short and a zero-byte file.
     bool badCases = false;
+    // Adds three papers that the batch entry cannot register (sheetgen's damaged_scans.h: marks
+    // hidden, a heavy tilt, corners cut off), their scans in template-page order, and for each the
+    // anchors a person would mark on its scans, as the host program's anchor file
+    // anchors/PPPPP.json.
+    bool damagedCases = false;
 };
 
 struct BatchFiles {

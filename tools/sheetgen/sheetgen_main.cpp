@@ -37,6 +37,10 @@ const char kUsage[] =
     "                    (0 black .. 255) with strokes W pixels wide (such as 40,2)\n"
     "  --bad-cases       add four papers with a blank page, a page of another sheet,\n"
     "                    a truncated JPEG and a zero-byte file\n"
+    "  --damaged         add three papers that a batch cannot register (registration marks\n"
+    "                    hidden, a heavy tilt, corners cut off), scanned upright in page order,\n"
+    "                    with FOLDER/anchors/PPPPP.json: the anchors a person would mark on their\n"
+    "                    scans, for quarnhost --reprocess hand --anchors\n"
     "  --help            this text\n";
 
 bool parse_int(const char* text, long long& value) {
@@ -114,6 +118,8 @@ int main(int argc, char** argv) {
             options.shufflePages = false;
         } else if (arg == "--bad-cases") {
             options.badCases = true;
+        } else if (arg == "--damaged") {
+            options.damagedCases = true;
         } else {
             std::fprintf(stderr, "sheetgen: bad option '%s'\n\n%s", arg.c_str(), kUsage);
             return 2;
@@ -142,6 +148,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fprintf(stderr, "sheetgen: %zu scans of %d papers, template %s, truth %s\n", files.scans.size(),
-                 options.papers + (options.badCases ? 4 : 0), files.templateJson.c_str(), files.truthJson.c_str());
+                 options.papers + (options.badCases ? 4 : 0) + (options.damagedCases ? 3 : 0), files.templateJson.c_str(),
+                 files.truthJson.c_str());
     return 0;
 }

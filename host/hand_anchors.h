@@ -1,0 +1,34 @@
+// The host program's anchor file for the hand re-processing of a failed paper: per page, the
+// anchors a person marked on the scan, and optionally the same anchors on the template page.
+//
+//   {"pages": [
+//      {"scan":     {"points": [[cx, cy, w, h], ...], "areas": [[cx, cy, w, h], ...],
+//                    "crosses": [[cx, cy, sign], ...]},
+//       "template": {... the same, in template-page pixels ...}},
+//      ...one entry per template page, in template-page order...]}
+//
+// Boxes are centre x, centre y, width and height; a cross is its centre and its arms (1 up,
+// 2 down, 4 left, 8 right, added). Scan sides are in scan pixels. A page without "template" takes
+// the template page's own anchor points, areas and crosses; any of the three lists may be left out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "quarncore.h"
+
+namespace quarnhost {
+
+struct HandAnchorFile {
+    std::vector<analysis::LocationResult> templateSide;  // vecLocationInfoMb
+    std::vector<analysis::LocationResult> scanSide;      // vecLocationInfoPt
+};
+
+// Reads the file; an empty text on success, else what is wrong with it.
+std::string read_hand_anchors(const std::string& path, const std::vector<preinfo::PaperTemplateInfo>& pages,
+                              HandAnchorFile& out);
+
+// The usage lines that describe the file.
+const char* hand_anchors_usage();
+
+}  // namespace quarnhost

@@ -1,0 +1,81 @@
+#include "host/reprocess_run.h"
+
+#include <exception>
+#include <iostream>
+
+#include "host/console_capture.h"
+#include "host/error_paper_json.h"
+#include "host/hand_anchors.h"
+#include "host/paper_json.h"
+
+namespace quarnhost {
+namespace {
+
+int print_paper(result::SinglePaperInfo& paper, void* user) {
+    std::ostream& json = *static_cast<std::ostream*>(user);
+    json << paper_to_json(paper) << '\n' << std::flush;
+    return 0;
+}
+
+// Runs the call with the library's console lines kept off standard output and reports the
+// outcome. Returns the exit status.
+template <class Call>
+int run_captured(const BatchRun& run, const char* entry, std::ostream& json, std::ostream& messages, Call call) {
+    std::string failure;
+    const int code = call_captured(run.verbose, json, failure, call);
+    const std::string logFile = open_log_file();
+    if (!logFile.empty()) messages << "log: " << logFile << '\n';
+    if (!failure.empty()) {
+        messages << entry << " failed: " << failure << '\n';
+        return 4;
+    }
+    if (code != 0) {
+        messages << entry << " returned " << code << ": " << reprocessing_code_text(code) << '\n';
+        return 3;
+    }
+    messages << entry << " returned 0; output folders under " << run.outDir << '\n';
+    return 0;
+}
+
+}  // namespace
+
+const char* reprocessing_code_text(int code) {
+    switch (code) {
+        case 6: return "the number of images is not the number of template pages (one paper, its pages in order)";
+        case 9: return "the anchor lists do not hold one entry per template page, or a page could not be registered";
+        case 10: return "a page with fewer than 3 anchors, or fewer than 3 usable anchor pairs";
+        case 12: return "the usable anchor pairs of a page cover fewer than 3 quarters of the page";
+        default: return processing_code_text(code);
+    }
+}
+
+int run_reprocess_self(const BatchRun& run, const std::vector<preinfo::PaperTemplateInfo>& pages,
+                       preinfo::SubjChiInfo& subj, const std::vector<std::string>& scans, std::ostream& json,
+                       std::ostream& messages) {
+    return run_captured(run, "api_processing_error_images_self", json, messages, [&](std::ostream& lines) {
+        return api_processing_error_images_self(run.batchName.c_str(), run.outDir.c_str(), pages, subj, scans, LOG_INFO,
+                                                false, static_cast<CARD_TYPE>(run.cardType), &print_paper, &lines);
+    });
+}
+
+int run_reprocess_hand(const BatchRun& run, const std::string& anchorsPath,
+                       const std::vector<preinfo::PaperTemplateInfo>& pages, preinfo::SubjChiInfo& subj,
+                       const std::vector<std::string>& scans, std::ostream& json, std::ostream& messages) {
+    HandAnchorFile anchors;
+    const std::string error = read_hand_anchors(anchorsPath, pages, anchors);
+    if (!error.empty()) {
+        messages << error << '\n';
+        return 2;
+    }
+    return run_captured(run, "api_processing_error_images_hand", json, messages, [&](std::ostream& lines) {
+        std::vector<eapi::SingleErrorPaperInfo> out;
+        const int code = api_processing_error_images_hand(run.batchName.c_str(), run.outDir.c_str(), pages, subj, scans,
+                                                          anchors.templateSide, anchors.scanSide, LOG_INFO, false,
+                                                          static_cast<CARD_TYPE>(run.cardType), out, nullptr);
+        for (const eapi::SingleErrorPaperInfo& page : out) lines << error_page_to_json(page) << '\n';
+        lines << std::flush;
+        return code;
+    });
+}
+
+}  // namespace quarnhost

@@ -1,0 +1,75 @@
+// The host program's anchor file: its sides, the template's own anchors where it has none, and
+// what is wrong with a file that cannot be taken.
+#include "host/hand_anchors.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "../batch/temp_folder.h"
+
+namespace {
+
+std::vector<preinfo::PaperTemplateInfo> one_page() {
+    std::vector<preinfo::PaperTemplateInfo> pages(1);
+    preinfo::LocationPoint p;
+    p.box = {50, 60, 20, 20};
+    pages[0].vecLocationPoint = {p, p, p};
+    preinfo::LocationCrossPoint c;
+    c.box.centerx = 500;
+    c.sign = 15;
+    pages[0].vecLocationCrossPoint = {c};
+    return pages;
+}
+
+std::string read(const std::string& text, quarnhost::HandAnchorFile& out) {
+    TempFolder dir;
+    const std::string path = dir / "anchors.json";
+    std::ofstream(path) << text;
+    return quarnhost::read_hand_anchors(path, one_page(), out);
+}
+
+TEST(HandAnchorFile, ReadsBothSidesAndTakesTheTemplatesOwnWhereItHasNone) {
+    quarnhost::HandAnchorFile f;
+    ASSERT_EQ(read(R"({"pages": [
+        {"scan": {"points": [[10, 20, 8, 9]], "areas": [[100, 200, 30, 40]], "crosses": [[7, 8, 12]]}},
+        {"scan": {"points": []}, "template": {"crosses": [[1.5, 2.5, 3]]}}]})",
+                   f),
+              "");
+    ASSERT_EQ(f.scanSide.size(), 2u);
+    ASSERT_EQ(f.templateSide.size(), 2u);
+    const analysis::LocationResult& scan = f.scanSide[0];
+    ASSERT_EQ(scan.vecLocationPoint.size(), 1u);
+    EXPECT_EQ(scan.vecLocationPoint[0].box.centerx, 10);
+    EXPECT_EQ(scan.vecLocationPoint[0].box.height, 9);
+    EXPECT_EQ(scan.vecLocationArea[0].box.width, 30);
+    EXPECT_EQ(scan.vecLocationCrossPoint[0].sign, 12);
+    EXPECT_EQ(f.templateSide[0].vecLocationPoint.size(), 3u);  // the page's own
+    EXPECT_EQ(f.templateSide[0].vecLocationCrossPoint[0].sign, 15);
+    EXPECT_TRUE(f.templateSide[1].vecLocationPoint.empty());  // given, though empty of points
+    EXPECT_EQ(f.templateSide[1].vecLocationCrossPoint[0].box.centery, 2.5);
+}
+
+TEST(HandAnchorFile, SaysWhatIsWrong) {
+    struct Case {
+        const char* text;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"", "not JSON"},
+        {"[1, 2]", "no \"pages\" list"},
+        {R"({"pages": [{"template": {}}]})", "page 1: no \"scan\" side"},
+        {R"({"pages": [{"scan": {"points": [[1, 2, 3, "4"]]}}]})", "something other than a number"},
+        {R"({"pages": [{"scan": {"crosses": [[1, 2, 3, 4]]}}]})", "not a list of 3 numbers"},
+        {R"({"pages": [{"scan": {"areas": 5}}]})", "\"areas\" is not a list"},
+        {R"({"pages": [{"scan": {"crosses": [[1, 2, 1e300]]}}]})", "arms"},
+        {R"({"pages": [{"scan": {}}, {"scan": 3}]})", "page 2: a side is not an object"},
+    };
+    for (const Case& c : cases) {
+        quarnhost::HandAnchorFile f;
+        const std::string error = read(c.text, f);
+        EXPECT_NE(error.find(c.said), std::string::npos) << c.text << " gave: " << error;
+    }
+}
+
+}  // namespace
