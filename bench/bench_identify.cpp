@@ -1,103 +1,158 @@
-// Identification time per scan of a two-page generated sheet (anchor points only; with anchor
-// areas and cross marks; with self-found text blocks as well), the matcher's set-up cost, and
-// whole-page feature matching at its working size of 1536 pixels. Wall-clock times: the text
-// blocks are matched on a pool of worker threads.
-#include <sys/resource.h>
-
+// Identification of generated scans, one core: for each sheet the scans identified right (template
+// page and orientation), the time per scan of the default search and of the plain search (every
+// page in every orientation to its end, CPageMatcher::exhaustiveSearch) and their ratio, by
+// orientation code and in all; the set-up of a matcher (init) and of a copy for another thread;
+// and the whole-page feature match at its working size of 1536 pixels.
+//
+// OpenCV's own threads are off (cv::setNumThreads(0)), as in the batch's workers; the text blocks
+// of full mode are still described on the attempt's pool of ten threads, so its times are wall
+// clock on a loaded machine.
+//
+// Usage: bench_identify [papers]   (default 16: 32 scans per sheet, 8 in each orientation;
+//                                   full mode and the 300-dpi sheet a quarter of that)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include <benchmark/benchmark.h>
+#include <opencv2/imgproc.hpp>
 
 #include "registration/page_matcher.h"
 #include "tests/registration/generated_sheet.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 using quarn::testing::GeneratedSheet;
 
 constexpr int kFullPageLongSide = 1536;
+constexpr int kCodes[] = {1, 2, 4, 8};
 
-quarn::sheetgen::SheetLayout points_only_layout() {
-    quarn::sheetgen::SheetLayout layout = quarn::sheetgen::standard_layout();
-    layout.anchorAreas = 0;
-    layout.crosses = false;
-    return layout;
-}
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-struct Bench {
-    std::unique_ptr<GeneratedSheet> sheet;
-    CPageMatcher matcher;
-    std::vector<cv::Mat> scans;
-
-    Bench(const quarn::sheetgen::SheetLayout& layout, const char* tag) {
-        sheet = std::make_unique<GeneratedSheet>(layout, tag);
-        matcher.init(sheet->pages, sheet->gen.card_type());
-        const quarn::sheetgen::GeneratedPaper paper =
-            sheet->gen.make_paper(2024, 1, quarn::sheetgen::ScanOptions(), false);
-        for (const auto& s : paper.scans) scans.push_back(s.image);
-    }
+struct Sheet {
+    const char* name;
+    quarn::sheetgen::SheetLayout layout;
+    quarn::sheetgen::ScanOptions options;
+    bool full;
+    int paperShare;  // of the papers asked for: 1 all, 4 a quarter
 };
 
-Bench& points_only() {
-    static Bench b(points_only_layout(), "bench_points");
-    return b;
+std::vector<Sheet> sheets() {
+    quarn::sheetgen::SheetLayout points = quarn::sheetgen::standard_layout();
+    points.anchorAreas = 0;
+    points.crosses = false;
+    quarn::sheetgen::SheetLayout high = quarn::sheetgen::standard_layout();
+    high.dpi = 300;
+    high.colour = false;
+    quarn::sheetgen::ScanOptions gray;
+    gray.colour = false;
+    quarn::sheetgen::ScanOptions low = gray;  // 300-dpi template, scans of about 200 dpi
+    low.minScale = 0.62;
+    low.maxScale = 0.72;
+    return {
+        {"standard sheet, anchor points only", points, quarn::sheetgen::ScanOptions(), false, 1},
+        {"standard sheet (points, 2 areas, 3 crosses)", quarn::sheetgen::standard_layout(),
+         quarn::sheetgen::ScanOptions(), false, 1},
+        {"standard sheet, full mode (text blocks)", quarn::sheetgen::standard_layout(),
+         quarn::sheetgen::ScanOptions(), true, 4},
+        {"four equal corner squares only", quarn::sheetgen::corner_mark_layout(false), gray, false, 1},
+        {"standard sheet at 300 dpi, scans at 0.62-0.72", high, low, false, 4},
+    };
 }
 
-Bench& standard() {
-    static Bench b(quarn::sheetgen::standard_layout(), "bench_standard");
-    return b;
+struct Tally {
+    int scans = 0;
+    int right = 0;
+    double fastMs = 0;
+    double plainMs = 0;
+    int differing = 0;  // records of the two searches that differ in page, orientation or counts
+};
+
+void print_row(const std::string& what, const Tally& t) {
+    if (t.scans == 0) return;
+    std::printf("  %-12s %5d %6d of %-5d %9.1f %9.1f %6.1fx %5d\n", what.c_str(), t.scans, t.right, t.scans,
+                t.fastMs / t.scans, t.plainMs / t.scans, t.plainMs / std::max(t.fastMs, 1e-9), t.differing);
 }
 
-void peak_memory(benchmark::State& state) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-void identify(benchmark::State& state, Bench& b, bool full) {
-    size_t i = 0;
-    int failures = 0;
-    for (auto _ : state) {
-        analysis::MatchResult out;
-        failures += b.matcher.thread_identify(b.scans[i++ % b.scans.size()], out, full) != 0;
+void run_sheet(const Sheet& sheet, int papers) {
+    const GeneratedSheet generated(sheet.layout, "bench_identify");
+    CPageMatcher prepared;
+    Clock::time_point t0 = Clock::now();
+    if (prepared.init(generated.pages, generated.gen.card_type()) != 0) {
+        std::printf("%s: init failed\n", sheet.name);
+        return;
     }
-    state.counters["scans_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
-    state.counters["failed"] = failures;
-    peak_memory(state);
-}
+    const double initMs = ms_since(t0);
+    t0 = Clock::now();
+    constexpr int kCopies = 16;
+    std::vector<CPageMatcher> copies(kCopies, prepared);
+    const double copyMs = ms_since(t0) / kCopies;
+    CPageMatcher fast(prepared);
+    CPageMatcher plain(prepared);
+    plain.exhaustiveSearch = true;
 
-void BM_IdentifyAnchorPoints(benchmark::State& state) { identify(state, points_only(), false); }
-void BM_IdentifyWithAreas(benchmark::State& state) { identify(state, standard(), false); }
-void BM_IdentifyWithTextBlocks(benchmark::State& state) { identify(state, standard(), true); }
-
-// Reading both template images and describing their anchor areas and text blocks.
-void BM_MatcherInit(benchmark::State& state) {
-    Bench& b = standard();
-    for (auto _ : state) {
-        CPageMatcher matcher;
-        benchmark::DoNotOptimize(matcher.init(b.sheet->pages, b.sheet->gen.card_type()));
+    Tally byCode[4];
+    const int n = std::max(1, papers / sheet.paperShare);
+    for (int p = 0; p < n; ++p) {
+        const quarn::sheetgen::PaperFilling filling = generated.gen.plan_paper(7000 + p, p + 1);
+        for (int page = 0; page < generated.gen.page_count(); ++page) {
+            const int k = (2 * p + page) % 4;
+            quarn::sheetgen::ScanOptions o = sheet.options;
+            o.fixedOrientation = kCodes[k];
+            const quarn::sheetgen::GeneratedScan s =
+                generated.gen.scan_page(generated.gen.filled_page(filling, page), page, 8000 + 2 * p + page, o);
+            analysis::MatchResult a, b;
+            // Either search goes first every other scan, so that neither gains from the other's
+            // work in the caches.
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool fastNow = (turn == 0) == ((p + page) % 2 == 0);
+                t0 = Clock::now();
+                (fastNow ? fast : plain).thread_identify(s.image, fastNow ? a : b, sheet.full);
+                (fastNow ? byCode[k].fastMs : byCode[k].plainMs) += ms_since(t0);
+            }
+            ++byCode[k].scans;
+            byCode[k].right += a.mathed && a.templateIndex == s.truth.templatePage && a.orientation == kCodes[k];
+            byCode[k].differing += a.mathed != b.mathed || a.templateIndex != b.templateIndex ||
+                                   a.orientation != b.orientation || a.matched != b.matched;
+        }
     }
-    peak_memory(state);
-}
-
-void BM_FullPageMatch(benchmark::State& state) {
-    Bench& b = standard();
-    int failures = 0;
-    for (auto _ : state) {
-        analysis::MatchResult out;
-        failures += b.matcher.template_full_feature_mathch(b.scans[0], 0, out, kFullPageLongSide) != 0;
+    std::printf("%s: %d pages of %d x %d pixels; init %.0f ms, a copy %.3f ms\n", sheet.name, generated.gen.page_count(),
+                generated.pages[0].width, generated.pages[0].height, initMs, copyMs);
+    std::printf("  %-12s %5s %15s %9s %9s %7s %5s\n", "orientation", "scans", "right", "ms/scan", "plain ms", "ratio",
+                "diff");
+    Tally all;
+    for (int k = 0; k < 4; ++k) {
+        print_row("code " + std::to_string(kCodes[k]), byCode[k]);
+        all.scans += byCode[k].scans;
+        all.right += byCode[k].right;
+        all.fastMs += byCode[k].fastMs;
+        all.plainMs += byCode[k].plainMs;
+        all.differing += byCode[k].differing;
     }
-    state.counters["failed"] = failures;
-    peak_memory(state);
-}
+    print_row("all", all);
 
-BENCHMARK(BM_IdentifyAnchorPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_IdentifyWithAreas)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_IdentifyWithTextBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MatcherInit)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FullPageMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (sheet.full || sheet.layout.anchorAreas == 0 || sheet.layout.dpi != 150) return;
+    const quarn::sheetgen::GeneratedPaper paper = generated.gen.make_paper(99, 1, sheet.options, false);
+    analysis::MatchResult out;
+    t0 = Clock::now();
+    const int rc = fast.template_full_feature_mathch(paper.scans[0].image, 0, out, kFullPageLongSide);
+    std::printf("  whole-page feature match at %d pixels: %.0f ms (code %d)\n", kFullPageLongSide, ms_since(t0), rc);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const int papers = argc > 1 ? std::max(1, std::atoi(argv[1])) : 16;
+    cv::setNumThreads(0);
+    std::printf("identification per scan, one core (OpenCV threads off); ms/scan: default search, plain ms: "
+                "every attempt to its end; diff: records that differ\n\n");
+    for (const Sheet& s : sheets()) {
+        run_sheet(s, papers);
+        std::printf("\n");
+    }
+    return 0;
+}

@@ -239,10 +239,11 @@ public:
     // where no image was read).
     std::vector<cv::Mat> vecAgreementImages;
 
-    // True: thread_identify and identifi run every attempt of every page to its end. False (the
-    // default): an attempt is left off as soon as the anchors it can still match could no longer
-    // make it the choice. Both give the same records; the switch keeps the plain search to
-    // compare with.
+    // True: thread_identify and identifi run every attempt of every page to its end, and the cross
+    // detector tests every pixel at every angle afresh. False (the default): an attempt is left
+    // off as soon as the anchors it can still match could no longer make it the choice, and the
+    // detector keeps what it has tested. Both give the same records; the switch keeps the plain
+    // search to compare with.
     bool exhaustiveSearch = false;
 
 private:

@@ -59,6 +59,7 @@ int CPageMatcher::match_location_crosses(const cv::Mat& gray, const preinfo::Pap
 {
     const int d = static_cast<int>(kCrossWindow * scale);
     const double half = d / 2.0;
+    crossDetector_.set_plain(exhaustiveSearch);
     for (size_t i = 0; i < page.vecLocationCrossPoint.size(); ++i) {
         const preinfo::LocationCrossPoint& mark = page.vecLocationCrossPoint[i];
         const cv::Point2d e = quarn::expected_scan_point(mark.box.centerx, mark.box.centery,

@@ -16,14 +16,14 @@ constexpr int kStroke = 3;
 CrossDetector make_detector() { return CrossDetector(15, 0, 0.5, 4, 15, 20, 80); }
 
 // Draws the arms given by bits from (cx, cy), each len pixels long, turned by deg degrees.
-void draw_cross(cv::Mat& img, cv::Point2d c, int bits, double len, double deg = 0)
+void draw_cross(cv::Mat& img, cv::Point2d c, int bits, double len, double deg = 0, int stroke = kStroke)
 {
     const double t = deg * CV_PI / 180.0;
     const cv::Point2d dirs[4] = {{-std::sin(t), -std::cos(t)}, {std::sin(t), std::cos(t)},
                                  {-std::cos(t), std::sin(t)}, {std::cos(t), -std::sin(t)}};
     for (int arm = 0; arm < 4; ++arm) {
         if (!(bits & (1 << arm))) continue;
-        cv::line(img, c, c + dirs[arm] * len, cv::Scalar(kInk), kStroke, cv::LINE_8);
+        cv::line(img, c, c + dirs[arm] * len, cv::Scalar(kInk), stroke, cv::LINE_8);
     }
 }
 
@@ -33,6 +33,50 @@ std::vector<SelfCross> detect_all(const cv::Mat& img)
     CrossDetector det = make_detector();
     det.detect(img, cv::Rect(0, 0, img.cols, img.rows), out);
     return out;
+}
+
+// The default detector keeps each pixel's outcome for the window and shares walks and corner
+// tests among the angles that round alike; the plain one tests every pixel at every angle afresh.
+// On marks of every shape turned by up to eight degrees, with arms about as long as the arm length
+// (some nearly full) and strokes of one to four pixels, among print and noise, in windows that
+// cut marks at their borders, both find the same marks.
+TEST(CrossDetector, DefaultFindsWhatThePlainTestFinds)
+{
+    cv::RNG rng(20);
+    size_t found = 0;
+    for (int page = 0; page < 12; ++page) {
+        cv::Mat img(420, 420, CV_8UC1, cv::Scalar(255));
+        for (int i = 0; i < 9; ++i) {
+            const cv::Point2d c(70 + 140 * (i % 3) + rng.uniform(-12, 12), 70 + 140 * (i / 3) + rng.uniform(-12, 12));
+            draw_cross(img, c, rng.uniform(1, 16), rng.uniform(12.0, 32.0), rng.uniform(-8.0, 8.0), rng.uniform(1, 5));
+        }
+        for (int line = 0; line < 3; ++line) {
+            cv::putText(img, "AHT+LX 1947", cv::Point(rng.uniform(0, 200), rng.uniform(30, 400)), cv::FONT_HERSHEY_SIMPLEX,
+                        rng.uniform(0.4, 1.0), cv::Scalar(kInk), rng.uniform(1, 3));
+        }
+        cv::Mat noise(img.size(), CV_16SC1);
+        rng.fill(noise, cv::RNG::NORMAL, 0, 8);
+        cv::Mat wide;
+        img.convertTo(wide, CV_16S);
+        wide += noise;
+        wide.convertTo(img, CV_8U);
+        for (const cv::Rect& roi : {cv::Rect(0, 0, img.cols, img.rows), cv::Rect(37, 53, 300, 290)}) {
+            CrossDetector fast = make_detector();
+            CrossDetector plain = make_detector();
+            plain.set_plain(true);
+            std::vector<SelfCross> a, b;
+            fast.detect(img, roi, a);
+            plain.detect(img, roi, b);
+            ASSERT_EQ(a.size(), b.size()) << "page " << page;
+            for (size_t k = 0; k < a.size(); ++k) {
+                EXPECT_EQ(a[k].nSign, b[k].nSign) << "page " << page << " mark " << k;
+                EXPECT_EQ(a[k].x, b[k].x) << "page " << page << " mark " << k;
+                EXPECT_EQ(a[k].y, b[k].y) << "page " << page << " mark " << k;
+            }
+            found += a.size();
+        }
+    }
+    EXPECT_GT(found, 100u);
 }
 
 TEST(CrossDetector, AnglesRunOutwardsFromTheStart)

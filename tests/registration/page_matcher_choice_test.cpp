@@ -55,6 +55,47 @@ INSTANTIATE_TEST_SUITE_P(
                       OrientationCase{"nothing_found", {}, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The page kept among the pages' choices ----
+
+analysis::MatchResult page_result(int page, int matched, int total, bool mathed = true) {
+    analysis::MatchResult r = attempt(1, matched, total);
+    r.templateIndex = page;
+    r.mathed = mathed;
+    return r;
+}
+
+struct PageCase {
+    const char* name;
+    bool full;
+    std::vector<analysis::MatchResult> results;  // one per page, in page order
+    int expected;
+};
+
+class PageChoice : public ::testing::TestWithParam<PageCase> {};
+
+// Without template images: the best score among acceptable pages, the earlier among equals.
+TEST_P(PageChoice, BestAcceptableScoreEarliestAmongEquals) {
+    const PageCase& c = GetParam();
+    CPageMatcher matcher;
+    matcher.vecTpPages.resize(c.results.size());
+    const cv::Mat scan(1400, 1000, CV_8UC1, cv::Scalar(255));
+    EXPECT_EQ(matcher.choose_page(scan, c.results, c.full), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageChoice,
+    ::testing::Values(
+        PageCase{"equal_scores_keep_the_earlier", false, {page_result(0, 5, 8), page_result(1, 5, 8)}, 0},
+        PageCase{"a_later_better_wins", false, {page_result(0, 5, 8), page_result(1, 6, 8)}, 1},
+        PageCase{"unmatched_pages_are_passed_over", false, {page_result(0, 8, 8, false), page_result(1, 5, 8)}, 1},
+        // Full mode: 2 of 10 scores -6 but is not acceptable (2 > 2 fails); it blocks nothing
+        // after it, such as 3 of 14 (-8, acceptable).
+        PageCase{"better_but_not_acceptable", true, {page_result(0, 2, 10), page_result(1, 3, 14)}, 1},
+        PageCase{"none_acceptable", false, {page_result(0, 4, 8), page_result(1, 1, 3)}, -1},
+        // Full mode: 3 of 14 is acceptable although its score is -8.
+        PageCase{"full_mode_share", true, {page_result(0, 3, 15), page_result(1, 3, 14)}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Acceptance limits of thread_identify ----
 
 constexpr int kSquare = 20;  // template pixels

@@ -108,8 +108,10 @@ TEST_F(FullFeature, WorkingSizeOfTheImagesKeepsTheEstimate) {
     const std::string path = sheet_->path("half_page.png");
     ASSERT_TRUE(cv::imwrite(path, tp));
     quarn::sheetgen::ScanParams params;
-    params.shiftX = 12;
-    params.shiftY = -7;
+    // Far enough from the identity that an estimate turned the wrong way round (scan to template)
+    // misses by more than the bound.
+    params.shiftX = 30;
+    params.shiftY = -20;
     params.rotationDeg = 0.8;
     params.colour = false;
     const quarn::sheetgen::ScanImage scan = quarn::sheetgen::make_scan(tp, params);
