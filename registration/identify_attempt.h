@@ -28,6 +28,7 @@ struct CPageMatcher::Attempt {
     double scale = 0;
     int anchors[kSources] = {};  // anchors of each source; text blocks count only in full mode
     bool done[kSources] = {};
+    int areasSearched = 0;  // anchor areas searched so far, in their order
     Pairs pairs[kSources];
     analysis::LocationResult found[kSources];  // what each source found on the scan
 
@@ -48,8 +49,9 @@ struct CPageMatcher::Attempt {
         int n = 0;
         for (int s = 0; s < kSources; ++s) {
             if (!done[s]) {
-                n += anchors[s];
-                continue;
+                // Areas are searched one window at a time: those not searched yet still count whole.
+                n += s == kAreas ? anchors[s] - areasSearched : anchors[s];
+                if (s != kAreas || areasSearched == 0) continue;
             }
             std::vector<int> labels = pairs[s].label;
             std::sort(labels.begin(), labels.end());

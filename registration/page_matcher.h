@@ -132,6 +132,15 @@ public:
                        std::vector<int>& vecRelationIndex,
                        std::vector<preinfo::LocationArea>& found, int labelBase);
 
+    // The anchor area of record k of the page's features alone, as match_lc_areas takes it in
+    // its turn (its label is labelBase + k).
+    int match_lc_area(const cv::Mat& gray, const preinfo::PaperTemplateInfo& page,
+                      const std::vector<std::vector<LocationAreaFeatures>>& features, size_t k,
+                      double scale, int orientation, std::vector<cv::Point2d>& vecRelationKey,
+                      std::vector<cv::Point2d>& vecRelationValue,
+                      std::vector<int>& vecRelationIndex,
+                      std::vector<preinfo::LocationArea>& found, int labelBase);
+
     // As match_lc_areas, with the windows described on a pool of ten workers.
     int match_text_blocks(const cv::Mat& gray, const preinfo::PaperTemplateInfo& page,
                           const std::vector<std::vector<LocationAreaFeatures>>& features,
@@ -254,8 +263,10 @@ private:
     // Size and shape tests of an attempt of page `page` (a position in vecTpPages) in orientation
     // `code`, and its scale. Returns 0, or the code identifi_with_angle returns for them (1, 3, 4).
     int begin_attempt(const cv::Mat& gray, int page, int code, bool full, Attempt& a);
-    // Collects the pairs of one anchor source. May throw (an image operation on a window cut down
-    // to nothing).
+    // Collects the pairs of one anchor source, or of its next anchor area for the areas, which are
+    // taken one window at a time: on a sheet registered by its areas alone, an attempt of the
+    // wrong page or orientation is mostly left off after its first window. May throw (an image
+    // operation on a window cut down to nothing).
     void run_source(const cv::Mat& gray, Attempt& a, int source);
     // The estimation over the attempt's pairs, in the order points, areas, text blocks, crosses;
     // fills out as identifi_with_angle does and appends the attempt's found marks. Returns 0, 1 or

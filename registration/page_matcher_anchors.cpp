@@ -214,15 +214,27 @@ int CPageMatcher::match_lc_areas(const cv::Mat& gray, const preinfo::PaperTempla
                                  std::vector<int>& vecRelationIndex,
                                  std::vector<preinfo::LocationArea>& found, int labelBase)
 {
+    const size_t n = page_features(features, page.index).size();
+    for (size_t k = 0; k < n; ++k)
+        match_lc_area(gray, page, features, k, scale, orientation, vecRelationKey, vecRelationValue, vecRelationIndex,
+                      found, labelBase);
+    return 0;
+}
+
+int CPageMatcher::match_lc_area(const cv::Mat& gray, const preinfo::PaperTemplateInfo& page,
+                                const std::vector<std::vector<LocationAreaFeatures>>& features, size_t k,
+                                double scale, int orientation, std::vector<cv::Point2d>& vecRelationKey,
+                                std::vector<cv::Point2d>& vecRelationValue, std::vector<int>& vecRelationIndex,
+                                std::vector<preinfo::LocationArea>& found, int labelBase)
+{
     const std::vector<LocationAreaFeatures>& records = page_features(features, page.index);
-    for (size_t k = 0; k < records.size(); ++k) {
-        const cv::Rect window = area_window(records[k], page, scale, orientation, gray.cols, gray.rows);
-        std::vector<cv::KeyPoint> keyPts;
-        std::vector<cv::DMatch> matches;
-        describe_and_match(*featureDetector_, gray(window), keyPts, matches, records[k]);
-        accept_window_match(records[k], window, keyPts, matches, vecRelationKey, vecRelationValue,
-                            vecRelationIndex, found, labelBase + static_cast<int>(k));
-    }
+    if (k >= records.size()) return 0;
+    const cv::Rect window = area_window(records[k], page, scale, orientation, gray.cols, gray.rows);
+    std::vector<cv::KeyPoint> keyPts;
+    std::vector<cv::DMatch> matches;
+    describe_and_match(*featureDetector_, gray(window), keyPts, matches, records[k]);
+    accept_window_match(records[k], window, keyPts, matches, vecRelationKey, vecRelationValue, vecRelationIndex,
+                        found, labelBase + static_cast<int>(k));
     return 0;
 }
 

@@ -73,8 +73,12 @@ void CPageMatcher::run_source(const cv::Mat& gray, Attempt& a, int source) {
             match_lc_points(gray, tp, a.scale, a.code, p.key, p.value, p.label, found.vecLocationPoint, base);
             break;
         case Attempt::kAreas:
-            match_lc_areas(gray, tp, vecAreaFeatures, a.scale, a.code, p.key, p.value, p.label,
-                           found.vecLocationArea, base);
+            if (a.areasSearched < a.anchors[source]) {
+                const size_t k = static_cast<size_t>(a.areasSearched++);
+                match_lc_area(gray, tp, vecAreaFeatures, k, a.scale, a.code, p.key, p.value, p.label,
+                              found.vecLocationArea, base);
+            }
+            if (a.areasSearched < a.anchors[source]) return;
             break;
         case Attempt::kBlocks:
             if (a.full) {
@@ -135,7 +139,7 @@ int CPageMatcher::identifi_with_angle(const cv::Mat& gray, int page, int code, a
         // Found marks reach the record as each source is searched, so that those found before an
         // error stay in it.
         for (int source = 0; source < Attempt::kSources; ++source) {
-            if (!a.done[source]) run_source(gray, a, source);
+            while (!a.done[source]) run_source(gray, a, source);
             append_found(out.location, a.found[source]);
         }
         return finish_attempt(a, out);

@@ -109,9 +109,10 @@ std::vector<std::vector<analysis::MatchResult>> CPageMatcher::search(const cv::M
         Candidate& c = cands[i];
         try {
             for (int source : exhaustiveSearch ? kLabelOrder : kCheapestFirst) {
-                if (c.attempt.done[source]) continue;
-                run_source(gray, c.attempt, source);
-                if (!complete) return;
+                while (!c.attempt.done[source]) {
+                    run_source(gray, c.attempt, source);
+                    if (!complete) return;
+                }
             }
             c.open = false;
             analysis::MatchResult r;

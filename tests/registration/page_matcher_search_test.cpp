@@ -1,6 +1,7 @@
-// The default search leaves attempts off and describes smaller windows; the plain search runs
-// every attempt to its end. On generated scans in all four orientations, pages shuffled, scans of
-// nothing on the sheet and the sheet whose only anchors are four equal corner squares, both must
+// The default search leaves attempts off, an anchor area's window at a time where a sheet has
+// nothing else; the plain search runs every attempt to its end. On generated scans in all four
+// orientations, pages shuffled, scans of nothing on the sheet, the sheet whose only anchors are
+// four equal corner squares and a 300-dpi sheet registered by its anchor areas alone, both must
 // give the same code, page, orientation and counts, and transforms within half a template pixel
 // at the page corners. Each matcher is a copy of one prepared matcher.
 #include <algorithm>
@@ -30,7 +31,7 @@ constexpr int kPaperShare = 8;
 constexpr int kPaperShare = 1;
 #endif
 
-enum class Sheet { Standard, CornerMarks, HighResolution };
+enum class Sheet { Standard, CornerMarks, HighResolution, AreasOnly };
 
 struct SearchCase {
     const char* name;
@@ -44,6 +45,12 @@ struct SearchCase {
 quarn::sheetgen::SheetLayout layout_of(Sheet sheet) {
     switch (sheet) {
         case Sheet::CornerMarks: return quarn::sheetgen::corner_mark_layout(false);
+        case Sheet::AreasOnly: {
+            // Four anchor areas a page and nothing else, as many document sheets are printed.
+            quarn::sheetgen::SheetLayout layout = quarn::sheetgen::anchor_area_layout();
+            layout.colour = false;
+            return layout;
+        }
         case Sheet::HighResolution: {
             // A 300-dpi template read from scans of about 200 dpi: the windows shrink most here.
             quarn::sheetgen::SheetLayout layout = quarn::sheetgen::standard_layout();
@@ -57,7 +64,7 @@ quarn::sheetgen::SheetLayout layout_of(Sheet sheet) {
 
 quarn::sheetgen::ScanOptions options_of(Sheet sheet) {
     quarn::sheetgen::ScanOptions o;
-    if (sheet == Sheet::HighResolution) {
+    if (sheet == Sheet::HighResolution || sheet == Sheet::AreasOnly) {
         o.minScale = 0.62;
         o.maxScale = 0.72;
     }
@@ -147,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"standard_full", Sheet::Standard, 4, 1, true, 7000},
                       SearchCase{"corner_marks", Sheet::CornerMarks, 80, 8, false, 8000},
                       SearchCase{"corner_marks_full", Sheet::CornerMarks, 8, 1, true, 9000},
-                      SearchCase{"high_resolution", Sheet::HighResolution, 8, 1, false, 10000}),
+                      SearchCase{"high_resolution", Sheet::HighResolution, 8, 1, false, 10000},
+                      SearchCase{"areas_only", Sheet::AreasOnly, 8, 1, false, 11000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
