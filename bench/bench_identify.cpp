@@ -48,6 +48,8 @@ std::vector<Sheet> sheets() {
     quarn::sheetgen::SheetLayout high = quarn::sheetgen::standard_layout();
     high.dpi = 300;
     high.colour = false;
+    quarn::sheetgen::SheetLayout areas = quarn::sheetgen::anchor_area_layout();
+    areas.colour = false;
     quarn::sheetgen::ScanOptions gray;
     gray.colour = false;
     quarn::sheetgen::ScanOptions low = gray;  // 300-dpi template, scans of about 200 dpi
@@ -61,6 +63,7 @@ std::vector<Sheet> sheets() {
          quarn::sheetgen::ScanOptions(), true, 4},
         {"four equal corner squares only", quarn::sheetgen::corner_mark_layout(false), gray, false, 1},
         {"standard sheet at 300 dpi, scans at 0.62-0.72", high, low, false, 4},
+        {"four anchor areas only at 300 dpi, scans at 0.62-0.72", areas, low, false, 4},
     };
 }
 

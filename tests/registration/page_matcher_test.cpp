@@ -73,6 +73,46 @@ TEST_F(Preparation, MissingImageStopsAfterTheEarlierPages)
     EXPECT_GT(m.vecBlockFeatures[0].size(), 5u);
 }
 
+// The pages are read and their windows described on several threads; what comes out is what one
+// thread gives describing them in turn, record for record and in the same order.
+TEST_F(Preparation, FeaturesAreThoseOfOneThreadInTurn)
+{
+    const std::string blank = write_page("registration_prep_blank.png", cv::Mat(1200, 900, CV_8UC1, cv::Scalar(255)));
+    std::vector<preinfo::PaperTemplateInfo> pages = {page_info(0, *path, *page), page_info(1, blank, *page),
+                                                    page_info(2, *path, *page)};
+    CPageMatcher m;
+    ASSERT_EQ(m.init(pages, 10), 0);
+    ASSERT_EQ(m.vecAreaFeatures.size(), pages.size());
+    ASSERT_EQ(m.vecBlockFeatures.size(), pages.size());
+
+    auto same = [](const std::vector<LocationAreaFeatures>& got, const std::vector<LocationAreaFeatures>& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].lcArea.nID, want[k].lcArea.nID) << k;
+            EXPECT_EQ(got[k].lcArea.box.centerx, want[k].lcArea.box.centerx) << k;
+            EXPECT_EQ(got[k].ptOrigin, want[k].ptOrigin) << k;
+            ASSERT_EQ(got[k].vecKeyPts.size(), want[k].vecKeyPts.size()) << k;
+            for (size_t j = 0; j < got[k].vecKeyPts.size(); ++j) EXPECT_EQ(got[k].vecKeyPts[j].pt, want[k].vecKeyPts[j].pt);
+            EXPECT_EQ(cv::norm(got[k].matDescriptors, want[k].matDescriptors, cv::NORM_INF), 0) << k;
+            EXPECT_TRUE(got[k].index != nullptr) << k;
+        }
+    };
+    CPageMatcher one;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        const cv::Mat gray = cv::imread(pages[p].pageName, cv::IMREAD_GRAYSCALE);
+        std::vector<LocationAreaFeatures> areas, blockFeatures;
+        one.compute_area_features(gray, pages[p].vecLocationArea, areas);
+        std::vector<preinfo::LocationArea> blocks;
+        one.find_text_blocks(gray, pages[p], blocks);
+        one.compute_area_features(gray, blocks, blockFeatures);
+        same(m.vecAreaFeatures[p], areas);
+        same(m.vecBlockFeatures[p], blockFeatures);
+    }
+    EXPECT_GT(m.vecBlockFeatures[0].size(), 5u);
+    EXPECT_TRUE(m.vecAreaFeatures[1].empty());
+}
+
 // Lookups by page index stay on the page's own entry: pages without one (a failed set-up, or a
 // card type that prepares none) give no features instead of another page's or a read past the end.
 TEST_F(Preparation, FeatureLookupsNeverLeaveThePage)
