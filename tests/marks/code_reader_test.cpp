@@ -1,7 +1,10 @@
 // Code reader: the threshold sweep, zbar and ZXing decoding of generated code boxes (clean, noisy,
 // low contrast, colour), the fall-back to ZXing, the GB2312 conversion and the diagnostic.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -164,7 +167,7 @@ TEST(CodeRead, CodeBoxFallsBackToZxing) {
 }
 
 TEST(CodeReadDiagnostic, PrintsBothReadersAndSurvivesWithoutDisplay) {
-    const std::string path = "marks_code_read_test_qr.png";
+    const std::string path = ::testing::TempDir() + "marks_code_read_test_qr_" + std::to_string(getpid()) + ".png";
     cv::imwrite(path, quarn::test::draw_qr(kQrText));
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
