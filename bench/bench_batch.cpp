@@ -9,7 +9,8 @@
 // Batches: the standard sheet (anchor points, two anchor areas and three crosses per page at
 // 150 dpi) in gray and in colour, the same sheet registered by its anchor points only (gray), and
 // a 300-dpi sheet registered by four anchor areas per page with 200-dpi scans, in gray and in
-// colour. With --drawing, only the anchor-point batch, with result drawing off and then on (it
+// colour, and the same content on a 300-dpi document sheet whose anchor areas are its printed
+// title, header block and examiner's table rows, in gray and in colour. With --drawing, only the anchor-point batch, with result drawing off and then on (it
 // writes "lib_config.ini" beside the program for the runs and puts back what was there). Run it
 // from build/bin, where the model folder is.
 //
@@ -142,11 +143,7 @@ std::vector<BatchKind> batch_kinds() {
     kinds.push_back({"gray-anchor-points", "anchor points only, gray", points, gray});
 
     // Document scans as a sheet feeder gives them: upright, slightly turned and shifted.
-    sg::ScanOptions document;
-    document.quarterTurns = false;
-    document.maxRotationDeg = 1.0;
-    document.minScale = kDocumentScanScale * 0.98;
-    document.maxScale = kDocumentScanScale * 1.02;
+    sg::ScanOptions document = sg::ScanOptions::sheet_feeder(kDocumentScanScale);
     sg::SheetLayout areas = sg::anchor_area_layout();
     areas.colour = false;
     document.colour = false;
@@ -154,6 +151,18 @@ std::vector<BatchKind> batch_kinds() {
     areas.colour = true;
     document.colour = true;
     kinds.push_back({"area300-colour", "300-dpi sheet, four anchor areas, 200-dpi scans, colour", areas, document});
+
+    // The same content on a document sheet whose four anchor areas are its print (title line,
+    // header block, the examiner's table head and total row), as on most real sheets.
+    sg::SheetLayout print = sg::document_layout();
+    print.colour = false;
+    document.colour = false;
+    kinds.push_back({"document-gray", "300-dpi document sheet, anchor areas on its print, 200-dpi scans, gray", print,
+                     document});
+    print.colour = true;
+    document.colour = true;
+    kinds.push_back({"document-colour", "300-dpi document sheet, anchor areas on its print, 200-dpi scans, colour",
+                     print, document});
     return kinds;
 }
 
@@ -495,7 +504,8 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: %s [--papers N] [--batches a,b,...] [--workers N] [--progress K] [--no-one] [--drawing]\n"
-                         "batches: gray, colour, gray-anchor-points, area300-gray, area300-colour (default all)\n",
+                         "batches: gray, colour, gray-anchor-points, area300-gray, area300-colour, document-gray,\n"
+                         "         document-colour (default all)\n",
                          argv[0]);
             return 2;
         }

@@ -50,6 +50,8 @@ std::vector<Sheet> sheets() {
     high.colour = false;
     quarn::sheetgen::SheetLayout areas = quarn::sheetgen::anchor_area_layout();
     areas.colour = false;
+    quarn::sheetgen::SheetLayout document = quarn::sheetgen::document_layout();
+    document.colour = false;
     quarn::sheetgen::ScanOptions gray;
     gray.colour = false;
     quarn::sheetgen::ScanOptions low = gray;  // 300-dpi template, scans of about 200 dpi
@@ -64,6 +66,7 @@ std::vector<Sheet> sheets() {
         {"four equal corner squares only", quarn::sheetgen::corner_mark_layout(false), gray, false, 1},
         {"standard sheet at 300 dpi, scans at 0.62-0.72", high, low, false, 4},
         {"four anchor areas only at 300 dpi, scans at 0.62-0.72", areas, low, false, 4},
+        {"document sheet at 300 dpi, areas on its print, scans at 0.62-0.72", document, low, false, 4},
     };
 }
 

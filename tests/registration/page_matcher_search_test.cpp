@@ -1,7 +1,8 @@
 // The default search leaves attempts off, an anchor area's window at a time where a sheet has
 // nothing else; the plain search runs every attempt to its end. On generated scans in all four
 // orientations, pages shuffled, scans of nothing on the sheet, the sheet whose only anchors are
-// four equal corner squares and a 300-dpi sheet registered by its anchor areas alone, both must
+// four equal corner squares, a 300-dpi sheet registered by its anchor areas alone and a 300-dpi
+// document sheet whose anchor areas are its printed title, header and table rows, both must
 // give the same code, page, orientation and counts, and transforms within half a template pixel
 // at the page corners. Each matcher is a copy of one prepared matcher.
 #include <algorithm>
@@ -31,7 +32,7 @@ constexpr int kPaperShare = 8;
 constexpr int kPaperShare = 1;
 #endif
 
-enum class Sheet { Standard, CornerMarks, HighResolution, AreasOnly };
+enum class Sheet { Standard, CornerMarks, HighResolution, AreasOnly, Document };
 
 struct SearchCase {
     const char* name;
@@ -51,6 +52,11 @@ quarn::sheetgen::SheetLayout layout_of(Sheet sheet) {
             layout.colour = false;
             return layout;
         }
+        case Sheet::Document: {
+            quarn::sheetgen::SheetLayout layout = quarn::sheetgen::document_layout();
+            layout.colour = false;
+            return layout;
+        }
         case Sheet::HighResolution: {
             // A 300-dpi template read from scans of about 200 dpi: the windows shrink most here.
             quarn::sheetgen::SheetLayout layout = quarn::sheetgen::standard_layout();
@@ -64,7 +70,7 @@ quarn::sheetgen::SheetLayout layout_of(Sheet sheet) {
 
 quarn::sheetgen::ScanOptions options_of(Sheet sheet) {
     quarn::sheetgen::ScanOptions o;
-    if (sheet == Sheet::HighResolution || sheet == Sheet::AreasOnly) {
+    if (sheet == Sheet::HighResolution || sheet == Sheet::AreasOnly || sheet == Sheet::Document) {
         o.minScale = 0.62;
         o.maxScale = 0.72;
     }
@@ -155,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"corner_marks", Sheet::CornerMarks, 80, 8, false, 8000},
                       SearchCase{"corner_marks_full", Sheet::CornerMarks, 8, 1, true, 9000},
                       SearchCase{"high_resolution", Sheet::HighResolution, 8, 1, false, 10000},
-                      SearchCase{"areas_only", Sheet::AreasOnly, 8, 1, false, 11000}),
+                      SearchCase{"areas_only", Sheet::AreasOnly, 8, 1, false, 11000},
+                      SearchCase{"document", Sheet::Document, 8, 1, false, 12000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

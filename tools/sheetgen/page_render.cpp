@@ -42,6 +42,24 @@ void draw_anchor_area(cv::Mat& img, const AnchorArea& area, double mm) {
     cv::putText(img, letters, cv::Point(r.x + cell, r.y + r.height / 2), kFont, mm * 0.1, black, 1, cv::LINE_8);
 }
 
+void draw_table(cv::Mat& img, const RuledTable& t) {
+    const cv::Scalar black = ink_colour(img, 0, 0, 0);
+    const int rule = static_cast<int>(t.rule);
+    const int left = static_cast<int>(t.columns.front());
+    const int right = static_cast<int>(t.columns.back());
+    const int top = static_cast<int>(t.rows.front());
+    const int bottom = static_cast<int>(t.rows.back());
+    for (double y : t.rows) cv::rectangle(img, cv::Rect(left, static_cast<int>(y), right - left + rule, rule), black, cv::FILLED);
+    for (double x : t.columns) cv::rectangle(img, cv::Rect(static_cast<int>(x), top, rule, bottom - top + rule), black, cv::FILLED);
+    const cv::Scalar ink = ink_colour(img, 30, 30, 30);
+    for (size_t r = 0; r < t.cells.size(); ++r) {
+        for (size_t c = 0; c < t.cells[r].size() && c + 1 < t.columns.size(); ++c) {
+            const Box cell{t.columns[c], t.rows[r], t.columns[c + 1] - t.columns[c], t.rows[r + 1] - t.rows[r]};
+            put_text_centred(img, cell, t.cells[r][c], t.textScale, ink);
+        }
+    }
+}
+
 void draw_cross(cv::Mat& img, const CrossMark& c) {
     const cv::Scalar black = ink_colour(img, 0, 0, 0);
     const int half = static_cast<int>(c.stroke / 2);
@@ -133,13 +151,16 @@ cv::Mat render_template_page(const SheetDesign& design, int pageIndex) {
         const cv::Rect r = to_rect(a);
         cv::rectangle(img, cv::Rect(r.x, r.y, r.width + 1, r.height + 1), black, cv::FILLED);
     }
-    for (const AnchorArea& a : page.anchorAreas) draw_anchor_area(img, a, mm);
+    for (const AnchorArea& a : page.anchorAreas) {
+        if (a.patterned) draw_anchor_area(img, a, mm);
+    }
     for (const CrossMark& c : page.crosses) draw_cross(img, c);
     for (const TextDesign& t : page.texts) {
         const cv::Scalar colour = t.accent ? cv::Scalar(150, 70, 20) : cv::Scalar(30, 30, 30);
-        cv::putText(img, t.text, cv::Point(static_cast<int>(t.x), static_cast<int>(t.y)), kFont, t.scale, colour, t.thickness,
-                    cv::LINE_AA);
+        cv::putText(img, t.text, cv::Point(static_cast<int>(t.x), static_cast<int>(t.y)), text_font(t), t.scale, colour,
+                    t.thickness, cv::LINE_AA);
     }
+    for (const RuledTable& t : page.tables) draw_table(img, t);
     const cv::Scalar frame(110, 110, 110);
     if (page.hasBarcode) cv::rectangle(img, to_rect(page.barcode), frame, 1);
     if (page.hasQrcode) cv::rectangle(img, to_rect(page.qrcode), frame, 1);

@@ -25,6 +25,17 @@ struct ScanOptions {
     int maxJpegQuality = 95;
     bool colour = true;  // colour JPEG, else gray
 
+    // Scans as a sheet feeder gives them: upright, turned by up to 1 degree and shifted, at
+    // `scale` scan pixels per template pixel give or take 2 %.
+    static ScanOptions sheet_feeder(double scale) {
+        ScanOptions o;
+        o.quarterTurns = false;
+        o.maxRotationDeg = 1.0;
+        o.minScale = scale * 0.98;
+        o.maxScale = scale * 1.02;
+        return o;
+    }
+
     // No distortion at all: upright, scale 1, no blur or noise, JPEG quality 95.
     static ScanOptions clean() {
         ScanOptions o;

@@ -1,7 +1,10 @@
 #include "tools/sheetgen/sheet_design.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+
+#include <opencv2/imgproc.hpp>
 
 #include "tools/sheetgen/rng.h"
 
@@ -114,9 +117,29 @@ void place_anchor_areas(const SheetLayout& layout, const Scaler& s, PageDesign& 
     }
 }
 
-void place_header(const PageLayout& pl, const Scaler& s, PageDesign& page) {
+// The document sheet's print, in millimetres: its title's cap height, the header block's lines,
+// the examiner's table of three rows (head, marks, total) below the page's last answer area.
+constexpr double kDocTitleCapMm = 5.0;
+constexpr double kDocTitleStrokeMm = 0.35;
+constexpr double kDocSmallCapMm = 2.0;
+constexpr double kDocSmallStrokeMm = 0.15;
+constexpr double kDocHeaderFirstMm = 22.8;  // baseline of the header block's first line
+constexpr double kDocHeaderPitchMm = 3.3;
+constexpr double kDocLeftMm = 20.0;
+constexpr double kDocTableRowMm = 6.0;
+constexpr double kDocTableGapMm = 6.0;  // between the last answer area and the table
+constexpr double kDocRuleMm = 0.25;
+constexpr double kDocBoxPadMm = 1.0;  // an anchor area's box around its print
+
+// Only anchor-registered sheets carry their anchor areas on their print.
+bool prints_document(const SheetLayout& layout) {
+    return layout.documentPrint && layout.registration == Registration::Anchors;
+}
+
+void place_header(const SheetLayout& layout, const PageLayout& pl, const Scaler& s, PageDesign& page) {
     const double titleScale = 0.9 * s.scale() / (150 / 25.4);
-    page.texts.push_back(TextDesign{s.px(20), s.px(17), pl.title, titleScale, 2, true});
+    // The document sheet's title is part of its print (see place_document_print).
+    if (!prints_document(layout)) page.texts.push_back(TextDesign{s.px(20), s.px(17), pl.title, titleScale, 2, true});
     if (pl.barcode) {
         page.hasBarcode = true;
         page.barcode = s.box(15, 34, 70, 16);
@@ -142,6 +165,96 @@ void place_header(const PageLayout& pl, const Scaler& s, PageDesign& page) {
             }
             page.studentColumns.push_back(column);
         }
+    }
+}
+
+// The Hershey scale that gives a text this cap height in pixels.
+double scale_for_cap(int font, double capPx) {
+    int baseline = 0;
+    return capPx / cv::getTextSize("H", font, 1.0, 1, &baseline).height;
+}
+
+// The box around a text's ink, widened by pad.
+Box text_box(const TextDesign& t, double pad) {
+    int baseline = 0;
+    const cv::Size size = cv::getTextSize(t.text, text_font(t), t.scale, t.thickness, &baseline);
+    return Box{t.x - pad, t.y - size.height - pad, size.width + 2 * pad, size.height + baseline + 2 * pad};
+}
+
+Box union_box(const Box& a, const Box& b) {
+    const double x = std::min(a.x, b.x);
+    const double y = std::min(a.y, b.y);
+    return Box{x, y, std::max(a.right(), b.right()) - x, std::max(a.bottom(), b.bottom()) - y};
+}
+
+// The examiner's table of a page: column widths in millimetres and the texts of its head, marks
+// and total rows. The pages' tables differ in their columns, so that no page's rows match another's.
+RuledTable examiner_table(int pageIndex, const Scaler& s, double top, double textScale) {
+    struct Columns {
+        std::vector<double> widthsMm;
+        std::vector<std::vector<std::string>> cells;
+    };
+    static const Columns kFirst{{30, 20, 20, 20, 20, 20, 20, 20},
+                                {{"Question", "1-20", "21", "22", "23", "24", "25/26", "Total"},
+                                 {"Marks", "", "", "", "", "", "", ""},
+                                 {"Total score", "", "", "", "Examiner", "", "", "/ 100"}}};
+    static const Columns kSecond{{40, 32.5, 32.5, 32.5, 32.5},
+                                 {{"Page 2 question", "23", "24", "25/26", "Total"},
+                                  {"Marks", "", "", "", ""},
+                                  {"Total page 2", "", "", "Checked", "/ 52"}}};
+    const Columns& c = pageIndex % 2 == 0 ? kFirst : kSecond;
+    RuledTable table;
+    double x = kDocLeftMm;
+    table.columns.push_back(s.px(x));
+    for (double w : c.widthsMm) table.columns.push_back(s.px(x += w));
+    for (size_t r = 0; r <= c.cells.size(); ++r) table.rows.push_back(s.px(top + kDocTableRowMm * static_cast<double>(r)));
+    table.cells = c.cells;
+    table.rule = std::max(1.0, s.px(kDocRuleMm));
+    table.textScale = textScale;
+    return table;
+}
+
+// The title line, the header block and the examiner's table, and the page's four anchor areas
+// around them (as many as the layout asks for, in that order).
+void place_document_print(const SheetLayout& layout, const PageLayout& pl, const Scaler& s, PageDesign& page,
+                          double tableTop) {
+    static const char* const kHeaders[2][3] = {
+        {"Course: MATH 1201 Linear Algebra and Geometry      Semester: Spring 2024",
+         "Examiner: Dr. R. Hallam      Duration: 120 minutes      Room: B-204",
+         "Answer every question in the space given. Calculators are not allowed."},
+        {"Answer booklet, page 2 of 2: questions 23 to 26",
+         "Write your student number on the first page only.",
+         "Questions 25 and 26: answer one of them and mark which one you chose."},
+    };
+    const int serif = cv::FONT_HERSHEY_TRIPLEX;
+    const int plain = cv::FONT_HERSHEY_SIMPLEX;
+    const double pad = s.px(kDocBoxPadMm);
+    const int smallStroke = static_cast<int>(std::max(1.0, s.px(kDocSmallStrokeMm)));
+    const double smallScale = scale_for_cap(plain, s.px(kDocSmallCapMm));
+
+    TextDesign title{s.px(kDocLeftMm), s.px(17), pl.title, scale_for_cap(serif, s.px(kDocTitleCapMm)),
+                     static_cast<int>(std::max(1.0, s.px(kDocTitleStrokeMm))), false, true};
+    page.texts.push_back(title);
+    std::vector<Box> areas = {text_box(title, pad)};
+
+    Box header;
+    for (int i = 0; i < 3; ++i) {
+        const TextDesign line{s.px(kDocLeftMm), s.px(kDocHeaderFirstMm + kDocHeaderPitchMm * i),
+                              kHeaders[page.index % 2][i], smallScale, smallStroke, false, false};
+        page.texts.push_back(line);
+        header = i == 0 ? text_box(line, pad) : union_box(header, text_box(line, pad));
+    }
+    areas.push_back(header);
+
+    const RuledTable table = examiner_table(page.index, s, tableTop, smallScale);
+    for (size_t row : {size_t{0}, table.rows.size() - 2}) {
+        const Box b = table.row_box(row);
+        areas.push_back(Box{b.x - table.rule, b.y - table.rule, b.w + 2 * table.rule, b.h + 2 * table.rule});
+    }
+    page.tables.push_back(table);
+
+    for (int i = 0; i < layout.anchorAreas && i < static_cast<int>(areas.size()); ++i) {
+        page.anchorAreas.push_back(AnchorArea{areas[static_cast<size_t>(i)], 0, false});
     }
 }
 
@@ -251,7 +364,8 @@ void place_split(const SplitLayout& split, const Scaler& s, PageDesign& page, do
     page.splitGroups.push_back(group);
 }
 
-void place_answer_areas(const PageLayout& pl, const Scaler& s, PageDesign& page, double top) {
+// Returns the bottom of the last area, in millimetres (top when there is none).
+double place_answer_areas(const PageLayout& pl, const Scaler& s, PageDesign& page, double top) {
     double y = top;
     for (const SubjectiveLayout& sub : pl.subjective) {
         SubjectiveDesign d;
@@ -267,6 +381,7 @@ void place_answer_areas(const PageLayout& pl, const Scaler& s, PageDesign& page,
     }
     for (const SplitLayout& split : pl.split) place_split(split, s, page, y);
     for (const OptionalLayout& opt : pl.optional) place_optional(opt, s, page, y);
+    return y > top ? y - kAreaGapMm : top;
 }
 
 void place_text_lines(const PageLayout& pl, const Scaler& s, PageDesign& page, double top, double bottomLimit) {
@@ -285,6 +400,8 @@ void place_text_lines(const PageLayout& pl, const Scaler& s, PageDesign& page, d
 }
 
 }  // namespace
+
+int text_font(const TextDesign& text) { return text.serif ? cv::FONT_HERSHEY_TRIPLEX : cv::FONT_HERSHEY_SIMPLEX; }
 
 void fill_score_cells(ScoreBoxDesign& score) {
     score.cells.clear();
@@ -328,16 +445,17 @@ SheetDesign build_design(const SheetLayout& layout) {
         } else {
             if (layout.anchorSquares) place_anchor_squares(layout, s, page);
             if (layout.crosses) place_crosses(layout, s, page);
-            place_anchor_areas(layout, s, page, printSeed);
+            if (!layout.documentPrint) place_anchor_areas(layout, s, page, printSeed);
         }
-        place_header(pl, s, page);
+        place_header(layout, pl, s, page);
         const bool header = pl.barcode || pl.qrcode || pl.studentNumber || pl.absence;
         const double choiceTop = header ? 92.0 : 40.0;
         place_text_lines(pl, s, page, header ? 70.0 : 26.0, header ? 84.0 : 40.0);
         place_choices(pl, s, page, choiceTop);
         const int rows = (pl.choiceCount + 3) / 4;
         const double areasTop = pl.choiceCount > 0 ? choiceTop + rows * kChoiceRowMm + 6.0 : choiceTop;
-        place_answer_areas(pl, s, page, areasTop);
+        const double areasBottom = place_answer_areas(pl, s, page, areasTop);
+        if (prints_document(layout)) place_document_print(layout, pl, s, page, areasBottom + kDocTableGapMm);
         design.pages.push_back(page);
     }
     return design;

@@ -96,12 +96,32 @@ struct TextDesign {
     double scale = 0.5;  // Hershey font scale
     int thickness = 1;
     bool accent = false;  // printed in the sheet's accent colour
+    bool serif = false;   // Hershey triplex, else simplex
 };
 
-// A patterned anchor area: its box and the seed of its print.
+// The OpenCV font face of a text.
+int text_font(const TextDesign& text);
+
+// A ruled table: `columns` and `rows` are the x and y of its rules (both outer edges included), and
+// `cells` holds one text per cell, row by row.
+struct RuledTable {
+    std::vector<double> columns;
+    std::vector<double> rows;
+    std::vector<std::vector<std::string>> cells;
+    double rule = 1;        // rule width, pixels
+    double textScale = 0.5;  // Hershey font scale of the cell texts
+
+    Box row_box(size_t row) const {
+        return Box{columns.front(), rows[row], columns.back() - columns.front(), rows[row + 1] - rows[row]};
+    }
+};
+
+// An anchor area: its box and the seed of its print; an area that is not patterned lies on the
+// page's own print (texts and tables) and adds no ink.
 struct AnchorArea {
     Box box;
     uint64_t pattern = 0;
+    bool patterned = true;
 };
 
 struct PageDesign {
@@ -122,6 +142,7 @@ struct PageDesign {
     std::vector<SubjectiveDesign> subjective;  // in document order: areas, split members, optional groups
     std::vector<SplitGroupDesign> splitGroups;
     std::vector<TextDesign> texts;
+    std::vector<RuledTable> tables;
 };
 
 struct SheetDesign {

@@ -81,6 +81,14 @@ SheetLayout anchor_area_layout() {
     return layout;
 }
 
+SheetLayout document_layout() {
+    SheetLayout layout = anchor_area_layout();
+    layout.documentPrint = true;
+    // The second page's header block takes the place of its lines of instructions.
+    layout.pages[1].textLines = 0;
+    return layout;
+}
+
 SheetLayout optional_groups_layout() {
     SheetLayout layout;
     // No anchor areas: the answer areas start high on these pages, where the first page's area

@@ -107,6 +107,10 @@ struct SheetLayout {
     bool colour = true;
     Registration registration = Registration::Anchors;
     int anchorAreas = 2;   // per page, up to 4 (anchor registration only)
+    // The anchor areas are the sheet's own print, as on a template made from a printed document:
+    // the title line (in a large serif face), a header block of small text and the head and the
+    // total row of a ruled examiner's table. Otherwise they are patterns of their own in the margins.
+    bool documentPrint = false;
     bool crosses = true;   // plus, T and L marks (anchor registration only)
     bool anchorSquares = true;  // the four printed anchor squares (anchor registration only)
     int variant = 0;       // another printing of the sheet: other anchor places, texts and patterns
@@ -133,6 +137,12 @@ SheetLayout printed_mark_layout(bool colour = true);
 // The standard content on a 300-dpi sheet registered by four anchor areas per page alone (no
 // anchor squares, no crosses), as a template made from a document scan is; in colour.
 SheetLayout anchor_area_layout();
+
+// The standard content on a 300-dpi document sheet (2480 x 3508) registered by four anchor areas
+// per page that lie on its print: the title line in a large serif face, a header block of three
+// lines of small text, and the head and total rows of the examiner's table; no anchor squares, no
+// crosses, no patterns; in colour. Its scans are meant at about 200 dpi (scale 0.67).
+SheetLayout document_layout();
 
 // Two pages of optional groups and questions cut into parts, without header or choice block and
 // registered by anchor squares and cross marks. Page 1: question 30 cut into an answer area and a

@@ -24,10 +24,15 @@ const char kUsage[] =
     "  --out FOLDER      output folder (created when missing)\n"
     "  --papers N        number of papers (default 3)\n"
     "  --seed S          seed (default 1); the same seed gives the same bytes\n"
-    "  --sheet KIND      'anchors' (card type 6/10, default) or 'marks' (printed marks,\n"
-    "                    card type 5/9, 200 dpi, half-scale coordinates)\n"
+    "  --sheet KIND      'anchors' (card type 6/10, default), 'marks' (printed marks,\n"
+    "                    card type 5/9, 200 dpi, half-scale coordinates) or 'document'\n"
+    "                    (card type 6/10, 300 dpi, registered by four anchor areas on its\n"
+    "                    print: title line, header block, examiner's table head and total\n"
+    "                    row), scanned as a sheet feeder does at two thirds of the template's\n"
+    "                    resolution (about 200 dpi) unless --clean\n"
     "  --gray            gray sheet and scans (card type 10 or 9) instead of colour\n"
-    "  --dpi N           template resolution (default 150 for anchors, 200 for marks)\n"
+    "  --dpi N           template resolution (default 150 for anchors, 200 for marks,\n"
+    "                    300 for document)\n"
     "  --clean           no scanner distortion (upright, scale 1, no blur or noise)\n"
     "  --upright         no quarter turns\n"
     "  --no-shuffle      keep each paper's pages in template order\n"
@@ -73,7 +78,7 @@ bool parse_letters(const char* text, quarn::sheetgen::BubbleLetters& out) {
 int main(int argc, char** argv) {
     using namespace quarn::sheetgen;
     BatchOptions options;
-    bool marks = false;
+    std::string sheet = "anchors";
     bool gray = false;
     long long dpi = 0;
     bool clean = false;
@@ -96,8 +101,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--seed" && hasValue && parse_int(argv[i + 1], n)) {
             options.seed = static_cast<uint64_t>(n);
             ++i;
-        } else if (arg == "--sheet" && hasValue && (std::strcmp(argv[i + 1], "anchors") == 0 || std::strcmp(argv[i + 1], "marks") == 0)) {
-            marks = std::strcmp(argv[++i], "marks") == 0;
+        } else if (arg == "--sheet" && hasValue &&
+                   (std::strcmp(argv[i + 1], "anchors") == 0 || std::strcmp(argv[i + 1], "marks") == 0 ||
+                    std::strcmp(argv[i + 1], "document") == 0)) {
+            sheet = argv[++i];
         } else if (arg == "--dpi" && hasValue && parse_int(argv[i + 1], n) && n >= 50 && n <= 600) {
             dpi = n;
             ++i;
@@ -129,10 +136,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sheetgen: --out is required\n\n%s", kUsage);
         return 2;
     }
-    options.layout = marks ? printed_mark_layout(!gray) : standard_layout();
+    options.layout = sheet == "marks" ? printed_mark_layout(!gray) : sheet == "document" ? document_layout() : standard_layout();
     options.layout.colour = !gray;
     if (dpi > 0) options.layout.dpi = static_cast<int>(dpi);
     options.layout.optionLetters = letters;
+    // Document sheets are printed at 300 dpi and scanned at 200.
+    if (sheet == "document") options.scan = ScanOptions::sheet_feeder(2.0 / 3.0);
     if (clean) options.scan = ScanOptions::clean();
     if (upright) options.scan.quarterTurns = false;
     if (qualityLo > 0) {

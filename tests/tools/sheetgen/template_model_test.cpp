@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 #include <rapidjson/document.h>
 
 #include "tools/sheetgen/sheet_generator.h"
@@ -124,6 +125,52 @@ TEST(PrintedMarkLayoutTest, MiddleTopMarkTellsThePagesApart) {
         EXPECT_EQ(gapLeft < gapRight, page.index == 0);
         EXPECT_EQ(page.width % 2, 0);
         EXPECT_EQ(page.height % 2, 0);
+    }
+}
+
+// The document sheet is registered by its print alone: on every page four anchor areas (the title
+// line, the header block, the head and the total row of the examiner's table), each box tight
+// around ink of its own: ink in the first and last twentieth of its width and none in the columns
+// just beside it; the two text boxes have none in the rows just above and below either. Nothing
+// else registers the page.
+TEST(DocumentLayoutTest, AnchorAreasLieOnThePrint) {
+    for (bool colour : {true, false}) {
+        SheetLayout layout = document_layout();
+        layout.colour = colour;
+        const SheetGenerator gen(layout);
+        EXPECT_EQ(gen.card_type(), colour ? 6 : 10);
+        const TemplateModel model = gen.template_model();
+        for (int p = 0; p < gen.page_count(); ++p) {
+            SCOPED_TRACE("page " + std::to_string(p) + (colour ? " colour" : " gray"));
+            const auto& page = model.pages[static_cast<size_t>(p)];
+            EXPECT_EQ(page.width, 2480);
+            EXPECT_EQ(page.height, 3508);
+            EXPECT_TRUE(page.vecLocationPoint.empty());
+            EXPECT_TRUE(page.vecLocationCrossPoint.empty());
+            ASSERT_EQ(page.vecLocationArea.size(), 4u);
+            cv::Mat gray = gen.template_image(p);
+            if (gray.channels() == 3) cv::cvtColor(gray, gray, cv::COLOR_BGR2GRAY);
+            cv::Mat ink;
+            cv::threshold(gray, ink, 160, 255, cv::THRESH_BINARY_INV);
+            const cv::Rect all(0, 0, ink.cols, ink.rows);
+            auto inked = [&](const cv::Rect& r) { return cv::countNonZero(ink(r & all)) > 0; };
+            for (size_t k = 0; k < page.vecLocationArea.size(); ++k) {
+                SCOPED_TRACE("area " + std::to_string(k));
+                const preinfo::CenterBox& b = page.vecLocationArea[k].box;
+                const cv::Rect box(static_cast<int>(b.get_left()), static_cast<int>(b.get_top()), static_cast<int>(b.width),
+                                   static_cast<int>(b.height));
+                ASSERT_EQ(box & all, box);
+                const int edge = box.width / 20;
+                EXPECT_TRUE(inked({box.x, box.y, edge, box.height}));
+                EXPECT_TRUE(inked({box.x + box.width - edge, box.y, edge, box.height}));
+                EXPECT_FALSE(inked({box.x - 3, box.y, 3, box.height}));
+                EXPECT_FALSE(inked({box.x + box.width + 1, box.y, 3, box.height}));
+                if (k < 2) {
+                    EXPECT_FALSE(inked({box.x, box.y - 3, box.width, 3}));
+                    EXPECT_FALSE(inked({box.x, box.y + box.height + 1, box.width, 3}));
+                }
+            }
+        }
     }
 }
 
