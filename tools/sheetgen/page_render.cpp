@@ -55,7 +55,7 @@ void draw_table(cv::Mat& img, const RuledTable& t) {
     for (size_t r = 0; r < t.cells.size(); ++r) {
         for (size_t c = 0; c < t.cells[r].size() && c + 1 < t.columns.size(); ++c) {
             const Box cell{t.columns[c], t.rows[r], t.columns[c + 1] - t.columns[c], t.rows[r + 1] - t.rows[r]};
-            put_text_centred(img, cell, t.cells[r][c], t.textScale, ink);
+            put_text_centred(img, cell, t.cells[r][c], t.textScale, ink, t.textThickness);
         }
     }
 }
@@ -132,12 +132,13 @@ cv::Rect to_rect(const Box& box) {
     return cv::Rect(static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.w), static_cast<int>(box.h));
 }
 
-void put_text_centred(cv::Mat& image, const Box& box, const std::string& text, double scale, const cv::Scalar& colour) {
+void put_text_centred(cv::Mat& image, const Box& box, const std::string& text, double scale, const cv::Scalar& colour,
+                      int thickness) {
     if (text.empty()) return;
     int baseline = 0;
-    const cv::Size size = cv::getTextSize(text, kFont, scale, 1, &baseline);
+    const cv::Size size = cv::getTextSize(text, kFont, scale, thickness, &baseline);
     const cv::Point origin(static_cast<int>(box.cx() - size.width / 2.0), static_cast<int>(box.cy() + size.height / 2.0));
-    cv::putText(image, text, origin, kFont, scale, colour, 1, cv::LINE_AA);
+    cv::putText(image, text, origin, kFont, scale, colour, thickness, cv::LINE_AA);
 }
 
 cv::Mat render_template_page(const SheetDesign& design, int pageIndex) {

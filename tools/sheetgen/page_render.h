@@ -14,6 +14,7 @@ cv::Mat render_template_page(const SheetDesign& design, int page);
 // Drawing helpers shared with the paper filling.
 cv::Scalar ink_colour(const cv::Mat& image, int b, int g, int r);
 cv::Rect to_rect(const Box& box);
-void put_text_centred(cv::Mat& image, const Box& box, const std::string& text, double scale, const cv::Scalar& colour);
+void put_text_centred(cv::Mat& image, const Box& box, const std::string& text, double scale, const cv::Scalar& colour,
+                      int thickness = 1);
 
 }  // namespace quarn::sheetgen

@@ -189,7 +189,7 @@ Box union_box(const Box& a, const Box& b) {
 
 // The examiner's table of a page: column widths in millimetres and the texts of its head, marks
 // and total rows. The pages' tables differ in their columns, so that no page's rows match another's.
-RuledTable examiner_table(int pageIndex, const Scaler& s, double top, double textScale) {
+RuledTable examiner_table(int pageIndex, const Scaler& s, double top, double textScale, int textThickness) {
     struct Columns {
         std::vector<double> widthsMm;
         std::vector<std::vector<std::string>> cells;
@@ -211,6 +211,7 @@ RuledTable examiner_table(int pageIndex, const Scaler& s, double top, double tex
     table.cells = c.cells;
     table.rule = std::max(1.0, s.px(kDocRuleMm));
     table.textScale = textScale;
+    table.textThickness = textThickness;
     return table;
 }
 
@@ -246,7 +247,7 @@ void place_document_print(const SheetLayout& layout, const PageLayout& pl, const
     }
     areas.push_back(header);
 
-    const RuledTable table = examiner_table(page.index, s, tableTop, smallScale);
+    const RuledTable table = examiner_table(page.index, s, tableTop, smallScale, smallStroke);
     for (size_t row : {size_t{0}, table.rows.size() - 2}) {
         const Box b = table.row_box(row);
         areas.push_back(Box{b.x - table.rule, b.y - table.rule, b.w + 2 * table.rule, b.h + 2 * table.rule});

@@ -110,6 +110,7 @@ struct RuledTable {
     std::vector<std::vector<std::string>> cells;
     double rule = 1;        // rule width, pixels
     double textScale = 0.5;  // Hershey font scale of the cell texts
+    int textThickness = 1;
 
     Box row_box(size_t row) const {
         return Box{columns.front(), rows[row], columns.back() - columns.front(), rows[row + 1] - rows[row]};
