@@ -10,6 +10,10 @@
 #include "common/template_items.h"
 #include "registration/descriptor_index.h"
 
+namespace quarn {
+class PrintedArea;
+}
+
 struct LocationAreaFeatures {
     preinfo::LocationArea lcArea;         // box and identifier of the source item
     std::vector<cv::KeyPoint> vecKeyPts;  // in window coordinates
@@ -19,4 +23,7 @@ struct LocationAreaFeatures {
     // written, by every copy of the record; empty for a record made by hand, which is then
     // matched by a matcher trained at each match.
     std::shared_ptr<const quarn::DescriptorIndex> index;
+    // For an anchor area with much print, what finds it by its print instead of by these features
+    // (registration/printed_area.h), shared by every copy; empty for the others.
+    std::shared_ptr<const quarn::PrintedArea> printed;
 };

@@ -12,7 +12,8 @@
 //   ... each thread identifies with its own workers[i] ...
 // A copy takes copies of the template pages and of the feature records, and shares with its
 // source what was prepared from the template images: the descriptors, their trained search
-// indexes and the reduced template pages of the orientation tie-break. Those are never written
+// indexes, the printed areas' template pyramids and the reduced template pages of the
+// orientation tie-break. Those are never written
 // after init, so the source and all its copies may identify at the same time, each on its own
 // thread. A copy has a feature detector, a cross-mark detector and working state of its own.
 // Make copies while no thread uses the source, and do not call init on a matcher that has copies
@@ -311,6 +312,21 @@ private:
                              std::vector<cv::Point2d>& vecRelationValue,
                              std::vector<int>& vecRelationIndex,
                              std::vector<preinfo::LocationArea>& found, int label) const;
+
+    // The window matching of an anchor area with much print, by patches of its print
+    // (page_matcher_printed.cpp); appends as accept_window_match does.
+    void match_printed_area(const cv::Mat& gray, const preinfo::PaperTemplateInfo& page,
+                            const LocationAreaFeatures& rec, const cv::Rect& window, double scale, int orientation,
+                            std::vector<cv::Point2d>& vecRelationKey, std::vector<cv::Point2d>& vecRelationValue,
+                            std::vector<int>& vecRelationIndex, std::vector<preinfo::LocationArea>& found,
+                            int label) const;
+
+    // Appends the pair of a record's centre and where the window shows it (centre, in window
+    // pixels), and the found area, when that lies inside the window.
+    void accept_area_centre(const LocationAreaFeatures& rec, const cv::Rect& window, const cv::Point2d& centre,
+                            std::vector<cv::Point2d>& vecRelationKey, std::vector<cv::Point2d>& vecRelationValue,
+                            std::vector<int>& vecRelationIndex, std::vector<preinfo::LocationArea>& found,
+                            int label) const;
 
     // Scan window of a template window record for one orientation and scale, clamped to the
     // cols x rows scan.

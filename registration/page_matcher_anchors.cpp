@@ -10,6 +10,7 @@
 #include "common/opencv_util.h"
 #include "common/thread_pool.h"
 #include "registration/affine2d_estimator.h"
+#include "registration/area_match_rules.h"
 #include "registration/feature_detector.h"
 #include "registration/fixed_rng.h"
 #include "registration/page_matcher.h"
@@ -27,11 +28,6 @@ constexpr double kMinMarkFill = 0.75;
 
 // Area windows: the template box widened by this much in all (50 on each side).
 constexpr double kAreaWidening = 100;
-constexpr double kAreaRansacThresh = 2.0;
-constexpr double kAreaRansacConfidence = 0.99;
-constexpr double kMinAreaInliers = 5;
-constexpr double kMinAreaInlierShare = 0.1;
-constexpr size_t kMinAreaMatches = 3;
 constexpr unsigned kTextBlockWorkers = 10;
 
 // Blurs, describes and matches a scan window against a template window's descriptors (nearest
@@ -163,6 +159,12 @@ cv::Rect CPageMatcher::area_window(const LocationAreaFeatures& rec,
     const double grow = std::max(1.0, scale);
     double htw = (b.width + kAreaWidening) / 2 * grow;
     double hth = (b.height + kAreaWidening) / 2 * grow;
+    if (rec.printed) {
+        // An area found by its print has its window cut to the scan's scale: its box as the scan
+        // shows it, widened by as many scan pixels as any window.
+        htw = (b.width * scale + kAreaWidening * grow) / 2;
+        hth = (b.height * scale + kAreaWidening * grow) / 2;
+    }
     if (quarn::is_turned(orientation)) std::swap(htw, hth);
     cv::Rect window = quarn::window_around(p.x, p.y, htw, hth, cols, rows);
     clamp_rect(window, cols, rows);
@@ -177,7 +179,7 @@ void CPageMatcher::accept_window_match(const LocationAreaFeatures& rec, const cv
                                        std::vector<int>& vecRelationIndex,
                                        std::vector<preinfo::LocationArea>& found, int label) const
 {
-    if (matches.size() < kMinAreaMatches) return;
+    if (matches.size() < quarn::kMinAreaMatches) return;
     std::vector<cv::Point2f> from, to;
     from.reserve(matches.size());
     to.reserve(matches.size());
@@ -186,14 +188,24 @@ void CPageMatcher::accept_window_match(const LocationAreaFeatures& rec, const cv
         to.push_back(keyPts[m.queryIdx].pt);
     }
     cv::Mat affine, inliers;
-    const int good = estimateAffine2D_Self(from, to, affine, inliers, kAreaRansacThresh, kAreaRansacConfidence);
-    const double needed = std::max(kMinAreaInliers, kMinAreaInlierShare * rec.vecKeyPts.size());
-    if (!(good > needed)) return;
+    const int good =
+        estimateAffine2D_Self(from, to, affine, inliers, quarn::kAreaRansacThresh, quarn::kAreaRansacConfidence);
+    if (!quarn::enough_area_inliers(good, rec.vecKeyPts.size())) return;
 
     const preinfo::CenterBox& b = rec.lcArea.box;
     const cv::Point2d c = ::map_point(affine, cv::Point2d(b.centerx - rec.ptOrigin.x, b.centery - rec.ptOrigin.y));
+    accept_area_centre(rec, window, c, vecRelationKey, vecRelationValue, vecRelationIndex, found, label);
+}
+
+void CPageMatcher::accept_area_centre(const LocationAreaFeatures& rec, const cv::Rect& window, const cv::Point2d& c,
+                                      std::vector<cv::Point2d>& vecRelationKey,
+                                      std::vector<cv::Point2d>& vecRelationValue,
+                                      std::vector<int>& vecRelationIndex, std::vector<preinfo::LocationArea>& found,
+                                      int label) const
+{
     if (!(c.x >= 0 && c.x < window.width && c.y >= 0 && c.y < window.height)) return;
 
+    const preinfo::CenterBox& b = rec.lcArea.box;
     const cv::Point2d scanCentre(window.x + c.x, window.y + c.y);
     preinfo::LocationArea area;
     area.box.centerx = scanCentre.x;
@@ -230,6 +242,11 @@ int CPageMatcher::match_lc_area(const cv::Mat& gray, const preinfo::PaperTemplat
     const std::vector<LocationAreaFeatures>& records = page_features(features, page.index);
     if (k >= records.size()) return 0;
     const cv::Rect window = area_window(records[k], page, scale, orientation, gray.cols, gray.rows);
+    if (records[k].printed) {
+        match_printed_area(gray, page, records[k], window, scale, orientation, vecRelationKey, vecRelationValue,
+                           vecRelationIndex, found, labelBase + static_cast<int>(k));
+        return 0;
+    }
     std::vector<cv::KeyPoint> keyPts;
     std::vector<cv::DMatch> matches;
     describe_and_match(*featureDetector_, gray(window), keyPts, matches, records[k]);

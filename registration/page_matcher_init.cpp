@@ -17,6 +17,7 @@
 #include "registration/feature_detector.h"
 #include "registration/page_agreement.h"
 #include "registration/page_matcher.h"
+#include "registration/printed_area.h"
 
 namespace {
 
@@ -98,19 +99,23 @@ void emit_block(const cv::Rect& r, std::vector<preinfo::LocationArea>& out)
     out.push_back(area);
 }
 
-// The features of one template window: the item's box widened by kAreaMargin on every side, cut
-// at the image border. False when the window has no keypoints or cannot be described: such an
-// item is left out and not counted among the page's anchors.
+// An item's template window: its box widened by kAreaMargin on every side, cut at the image border.
+cv::Rect template_window(const cv::Mat& gray, const preinfo::CenterBox& b)
+{
+    const int left = std::max(0, static_cast<int>(std::lround(b.centerx - b.width / 2 - kAreaMargin)));
+    const int top = std::max(0, static_cast<int>(std::lround(b.centery - b.height / 2 - kAreaMargin)));
+    const int right = std::min(gray.cols - 1, static_cast<int>(std::lround(b.centerx + b.width / 2 + kAreaMargin)));
+    const int bottom = std::min(gray.rows - 1, static_cast<int>(std::lround(b.centery + b.height / 2 + kAreaMargin)));
+    return cv::Rect(left, top, right - left + 1, bottom - top + 1);
+}
+
+// The features of one template window. False when the window has no keypoints or cannot be
+// described: such an item is left out and not counted among the page's anchors.
 bool describe_template_window(cv::Feature2D& detector, const cv::Mat& gray, const preinfo::LocationArea& item,
                               LocationAreaFeatures& rec)
 {
     try {
-        const preinfo::CenterBox& b = item.box;
-        const int left = std::max(0, static_cast<int>(std::lround(b.centerx - b.width / 2 - kAreaMargin)));
-        const int top = std::max(0, static_cast<int>(std::lround(b.centery - b.height / 2 - kAreaMargin)));
-        const int right = std::min(gray.cols - 1, static_cast<int>(std::lround(b.centerx + b.width / 2 + kAreaMargin)));
-        const int bottom = std::min(gray.rows - 1, static_cast<int>(std::lround(b.centery + b.height / 2 + kAreaMargin)));
-        const cv::Rect window(left, top, right - left + 1, bottom - top + 1);
+        const cv::Rect window = template_window(gray, item.box);
         cv::Mat blurred;
         quarn::blur_for_features(gray(window), blurred);
         cv::Mat descriptors;
@@ -119,13 +124,31 @@ bool describe_template_window(cv::Feature2D& detector, const cv::Mat& gray, cons
         rec.lcArea.box = item.box;
         rec.lcArea.nID = item.nID;
         rec.matDescriptors = descriptors.clone();
-        rec.ptOrigin = cv::Point(left, top);
+        rec.ptOrigin = window.tl();
         // Trained here once for every scan window matched against this one.
         rec.index = std::make_shared<const quarn::DescriptorIndex>(rec.matDescriptors);
         return true;
     } catch (...) {
         return false;
     }
+}
+
+// Marks, patterns and short labels give a window up to a couple of hundred keypoints; a line of
+// print gives many hundreds to thousands. Such an anchor area is found by its print
+// (registration/printed_area.h), at a cost that follows the scan's size, not its print, where
+// its print is long enough to hold kMinPrintedPatches patches unlike their surroundings; a short
+// one keeps its features, which cost what its small window costs.
+constexpr size_t kMaxFeatureMatchedKeyPoints = 250;
+constexpr size_t kMinPrintedPatches = 8;
+
+void prepare_printed_area(const cv::Mat& gray, LocationAreaFeatures& rec)
+{
+    if (rec.vecKeyPts.size() <= kMaxFeatureMatchedKeyPoints) return;
+    const cv::Rect window = template_window(gray, rec.lcArea.box);
+    const preinfo::CenterBox& b = rec.lcArea.box;
+    const cv::Rect2d box(b.get_left() - window.x, b.get_top() - window.y, b.width, b.height);
+    auto printed = std::make_shared<const quarn::PrintedArea>(gray(window), box);
+    if (printed->patch_points().size() >= kMinPrintedPatches) rec.printed = std::move(printed);
 }
 
 // Threads of the template preparation: every page is read on one and every window is described
@@ -191,6 +214,7 @@ int CPageMatcher::init(const std::vector<preinfo::PaperTemplateInfo>& pages, int
         Window& w = windows[k];
         const cv::Ptr<cv::Feature2D> detector = quarn::create_feature_detector();
         w.described = describe_template_window(*detector, grays[w.page], *w.item, w.rec);
+        if (w.described && !w.block) prepare_printed_area(grays[w.page], w.rec);
     });
 
     for (size_t p = 0; p < readable; ++p) {
