@@ -7,6 +7,8 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include "host/text_position.h"
+
 namespace quarnhost {
 namespace {
 
@@ -94,10 +96,11 @@ std::string read_hand_anchors(const std::string& path, const std::vector<preinfo
     if (!in) return "cannot read " + path;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
+    // Iterative: a file of deeply nested brackets must not use up the stack.
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (doc.HasParseError())
-        return path + ": not JSON (" + rapidjson::GetParseError_En(doc.GetParseError()) + " at byte " +
-               std::to_string(doc.GetErrorOffset()) + ")";
+        return path + ": not JSON (" + rapidjson::GetParseError_En(doc.GetParseError()) + " at " +
+               describe(position_of(text, doc.GetErrorOffset())) + ")";
     if (!doc.IsObject() || !doc.HasMember("pages") || !doc["pages"].IsArray()) return path + ": no \"pages\" list";
     out = HandAnchorFile();
     size_t i = 0;

@@ -72,4 +72,19 @@ TEST(HandAnchorFile, SaysWhatIsWrong) {
     }
 }
 
+// A file of a million nested brackets is refused as a file that is not JSON, not read by recursion.
+TEST(HandAnchorFile, DeepNestingIsRefusedWithoutExhaustingTheStack) {
+    constexpr size_t kDepth = 1000000;
+    quarnhost::HandAnchorFile f;
+    const std::string error = read("{\"pages\": " + std::string(kDepth, '['), f);
+    EXPECT_NE(error.find("not JSON"), std::string::npos) << error;
+    EXPECT_NE(error.find("line 1, column " + std::to_string(kDepth + 11)), std::string::npos) << error;
+}
+
+TEST(HandAnchorFile, SyntaxErrorIsPlacedByLineAndColumn) {
+    quarnhost::HandAnchorFile f;
+    const std::string error = read("{\"pages\": [\n  {\"scan\": {\"points\": [[1, 2, 3, 4],]}}]}", f);
+    EXPECT_NE(error.find("line 2, column 37"), std::string::npos) << error;
+}
+
 }  // namespace
