@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The library takes the folder of the template's path for its page images: a bare file name
+    // has none, so it is read from the current folder.
+    if (options.templatePath.find('/') == std::string::npos) options.templatePath = "./" + options.templatePath;
+
     std::map<int, int> typeMap;
     std::vector<preinfo::PaperTemplateInfo> pages;
     preinfo::SubjChiInfo subjChi{false, false, {}, {}};
