@@ -12,6 +12,7 @@
 #include "host/log_file.h"
 #include "host/paper_json.h"
 #include "host/paper_outcome.h"
+#include "host/template_boxes.h"
 
 namespace fs = boost::filesystem;
 
@@ -113,6 +114,7 @@ int run_batch(const BatchRun& run, const std::vector<preinfo::PaperTemplateInfo>
     }
     if (code != 0) {
         messages << "api_processing_images returned " << code << ": " << processing_code_text(code) << '\n';
+        write_refused_box(messages, code, pages);
         return 3;
     }
     char took[64];

@@ -9,6 +9,7 @@
 #include "host/log_file.h"
 #include "host/paper_json.h"
 #include "host/paper_outcome.h"
+#include "host/template_boxes.h"
 
 namespace quarnhost {
 namespace {
@@ -31,8 +32,8 @@ int print_paper(result::SinglePaperInfo& paper, void* user) {
 // Runs the call with the library's console lines kept off standard output and reports the
 // outcome; `done` says, in lines, what came of a call that returned 0. Returns the exit status.
 template <class Call, class Done>
-int run_captured(const BatchRun& run, const char* entry, std::ostream& json, std::ostream& messages, Call call,
-                 Done done) {
+int run_captured(const BatchRun& run, const char* entry, const std::vector<preinfo::PaperTemplateInfo>& pages,
+                 std::ostream& json, std::ostream& messages, Call call, Done done) {
     std::string failure;
     const int code = call_captured(run.verbose, json, failure, call);
     messages << log_line(run.batchName) << '\n';
@@ -42,6 +43,7 @@ int run_captured(const BatchRun& run, const char* entry, std::ostream& json, std
     }
     if (code != 0) {
         messages << entry << " returned " << code << ": " << reprocessing_code_text(code) << '\n';
+        write_refused_box(messages, code, pages);
         return 3;
     }
     messages << entry << " returned 0; output folders under " << run.outDir << "\n" << done();
@@ -65,7 +67,7 @@ int run_reprocess_self(const BatchRun& run, const std::vector<preinfo::PaperTemp
                        std::ostream& messages) {
     SelfPaper self;
     return run_captured(
-        run, "api_processing_error_images_self", json, messages,
+        run, "api_processing_error_images_self", pages, json, messages,
         [&](std::ostream& lines) {
             self.json = &lines;
             return api_processing_error_images_self(run.batchName.c_str(), run.outDir.c_str(), pages, subj, scans,
@@ -86,7 +88,7 @@ int run_reprocess_hand(const BatchRun& run, const std::string& anchorsPath,
     }
     size_t records = 0;
     return run_captured(
-        run, "api_processing_error_images_hand", json, messages,
+        run, "api_processing_error_images_hand", pages, json, messages,
         [&](std::ostream& lines) {
             std::vector<eapi::SingleErrorPaperInfo> out;
             const int code = api_processing_error_images_hand(

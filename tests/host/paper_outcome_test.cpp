@@ -3,7 +3,6 @@
 #include "host/paper_outcome.h"
 
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "../batch/temp_folder.h"
+#include "../source_files.h"
 #include "batch/output_names.h"
 
 namespace {
@@ -19,8 +19,7 @@ namespace {
 // The registration statuses the records declare, read from their header so that a status added
 // there is not left without words.
 std::set<int> declared_statuses() {
-    std::ifstream in(std::string(QUARN_SOURCE_DIR) + "/common/registration_records.h");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = quarn_test::read_source("common/registration_records.h");
     std::set<int> statuses;
     const std::regex status(R"(constexpr int32_t kStatus\w+ = (\d+);)");
     for (std::sregex_iterator it(text.begin(), text.end(), status), end; it != end; ++it)
