@@ -85,14 +85,14 @@ std::vector<std::string> collect_scans(const std::vector<std::string>& inputs, s
 const char* processing_code_text(int code) {
     switch (code) {
         case 0: return "ok";
-        case 2: return "empty batch name, or one holding \"/\", \"\\\" or \"..\", or the name \".\"";
+        case 2: return "empty batch name, or one holding \"/\", \"\\\", \"..\" or a control character, or the name \".\"";
         case 3: return "empty output folder";
         case 4: return "no template pages";
         case 5: return "no images";
         case 6: return "the number of images is not a multiple of the number of template pages";
         case 7: return "the batch folder under the output folder cannot be made";
         case 20: return "a template box outside its page or with a bad identifier, or an answer-area name holding "
-                        "\"/\", \"\\\" or \"..\"";
+                        "\"/\", \"\\\", \"..\" or a control character";
         default: return "unknown code";
     }
 }
