@@ -89,13 +89,6 @@ bool write_stack(std::string& path, const cv::Mat& canvas, std::string& error) {
     return false;
 }
 
-// The reason of a failed write on one log line: the image library's messages end in a newline.
-std::string one_line(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 cv::Mat white_canvas(int width, int height, int type) {
     if (type == CV_8UC3) return cv::Mat(height, width, type, cv::Scalar::all(255));
     return cv::Mat(height, width, type, cv::Scalar(255));
@@ -201,7 +194,7 @@ int stack_part_images(std::vector<int32_t> ids, const std::vector<result::Single
     std::string path = join_path(folder, stacked_name(parts.paths, stacked.nId));
     std::string error;
     if (!write_stack(path, canvas, error)) {
-        QLOG(Error) << path << " stacked image could not be written: " << one_line(error) << "; its parts stay as cut";
+        QLOG(Error) << path << " stacked image could not be written: " << error << "; its parts stay as cut";
         return kStackNotWritten;
     }
     stacked.strImgPath = path;

@@ -164,7 +164,11 @@ FileWrite write_image_atomically(const std::string& path, const cv::Mat& img, co
             return FileWrite::kFailed;
         }
     } catch (const cv::Exception& e) {
-        set_error(error, std::string("the image could not be encoded: ") + e.what());
+        // The reason goes on one log line; the image library's messages hold line breaks.
+        std::string reason = e.what();
+        std::replace(reason.begin(), reason.end(), '\n', ' ');
+        while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+        set_error(error, "the image could not be encoded: " + reason);
         return FileWrite::kFailed;
     }
     return write_file_atomically(path, encoded.data(), encoded.size(), existing, error);

@@ -89,6 +89,7 @@ TEST(AtomicFile, RefusesWhatCannotBeEncodedOrPlaced) {
         EXPECT_EQ(quarn::write_image_atomically(c.path, c.img, {}, Existing::kReplace, &error), FileWrite::kFailed)
             << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.what << ": the reason goes on one log line";
         EXPECT_FALSE(fs::exists(c.path)) << c.what;
     }
     EXPECT_TRUE(names_in(dir.str()).empty());
