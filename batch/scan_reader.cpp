@@ -143,11 +143,16 @@ cv::Mat read_scan(const std::string& path, bool colour) {
     }
     // The image library refuses some files by exception (a size past its limit) rather than with
     // an empty image.
+    cv::Mat scan;
     try {
-        return cv::imread(path, colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE);
+        scan = cv::imread(path, colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE);
     } catch (const cv::Exception&) {
         return cv::Mat();
     }
+    // A file whose header decodes and whose data does not (a cut PNG or BMP) comes back empty
+    // but typed as a colour image, which the gray steps after reading refuse by assertion.
+    if (scan.empty()) return cv::Mat();
+    return scan;
 }
 
 cv::Mat load_scan(CPaperParse& driver, size_t index, const std::string& path, bool colour, const char* logAs) {

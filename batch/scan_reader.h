@@ -13,7 +13,7 @@ namespace quarn {
 // cannot be read or decoded, and also when it is a JPEG whose data ends before its image does or
 // is damaged on the way (jpeg_data_problem): the image library decodes such a file to a page whose
 // missing part is grey, which would be read with status 0 and marks that nobody made. The reason
-// is logged at Trace.
+// is logged at Trace. An empty result is always a plain empty image (no channels of its own).
 cv::Mat read_scan(const std::string& path, bool colour);
 
 // Reads scan `index` of the call from `path` (in colour when `colour`, else gray), stores it and

@@ -17,14 +17,16 @@ namespace {
 namespace sg = quarn::sheetgen;
 using Bytes = std::vector<uchar>;
 
-// One generated colour scan of a filled sheet, as JPEG (the generator's file) and as PNG.
+// One generated colour scan of a filled sheet, as JPEG (the generator's file), PNG and BMP.
 struct Scans {
-    Bytes jpeg, png;
+    Bytes jpeg, png, bmp;
     Scans() {
         const sg::SheetGenerator gen(sg::standard_layout());
         const sg::GeneratedPaper paper = gen.make_paper(21, 1, sg::ScanOptions(), false);
         jpeg = paper.scans[0].bytes;
-        cv::imencode(".png", cv::imdecode(jpeg, cv::IMREAD_COLOR), png);
+        const cv::Mat image = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+        cv::imencode(".png", image, png);
+        cv::imencode(".bmp", image, bmp);
     }
 };
 
@@ -88,6 +90,8 @@ TEST(ScanReader, WholeScansAreReadAndCutOrDamagedOnesRefused) {
         {"PNG named .jpg", "s.jpg", [] { return scans().png; }, true},
         {"PNG cut to 35 %", "s.png", [] { return cut(scans().png, 0.35); }, false},
         {"PNG damaged at 60 %", "s.png", [] { return damaged(scans().png, 0.6); }, false},
+        {"whole BMP", "s.bmp", [] { return scans().bmp; }, true},
+        {"BMP cut to 50 %", "s.bmp", [] { return cut(scans().bmp, 0.5); }, false},
         {"empty file", "s.jpg", [] { return Bytes(); }, false},
     };
     TempFolder dir;
@@ -99,7 +103,14 @@ TEST(ScanReader, WholeScansAreReadAndCutOrDamagedOnesRefused) {
         for (bool colour : {true, false}) {
             const cv::Mat scan = quarn::read_scan(path, colour);
             EXPECT_EQ(!scan.empty(), c.readable) << c.what << (colour ? " in colour" : " in gray");
-            if (!c.readable || scan.empty()) continue;
+            // The steps after reading take an empty scan for gray; an empty one typed as colour
+            // (what the image library gives for a file whose data is cut after its header)
+            // would fail their one-channel checks.
+            if (scan.empty()) {
+                EXPECT_EQ(scan.type(), CV_8UC1) << c.what << (colour ? " in colour" : " in gray");
+                continue;
+            }
+            if (!c.readable) continue;
             // A readable scan is exactly what the image library reads.
             const cv::Mat library = cv::imread(path, colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE);
             ASSERT_EQ(scan.size(), library.size()) << c.what;
