@@ -1,4 +1,5 @@
-// The scan reader: whole scans as the image library reads them, cut or damaged ones refused.
+// The scan reader: whole scans as the image library reads them, cut or damaged ones refused, and
+// scans without colour told from colour ones.
 #include "batch/scan_reader.h"
 
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "temp_folder.h"
 #include "tools/sheetgen/sheet_generator.h"
@@ -119,6 +121,40 @@ TEST(ScanReader, WholeScansAreReadAndCutOrDamagedOnesRefused) {
         }
         EXPECT_EQ(quarn::jpeg_data_problem(path).empty(), c.readable || bytes.empty() || bytes[0] != 0xFF) << c.what;
     }
+}
+
+// Colour is told exactly: one pixel of colour anywhere, a probed row or not, makes a colour scan.
+TEST(ScanReader, ScansWithoutColourAreToldFromColourOnes) {
+    const cv::Mat colour = cv::imdecode(scans().jpeg, cv::IMREAD_COLOR);
+    cv::Mat gray, grayAsColour;
+    cv::cvtColor(colour, gray, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(gray, grayAsColour, cv::COLOR_GRAY2BGR);
+    const auto with_pixel = [&](int y) {
+        cv::Mat m = grayAsColour.clone();
+        m.at<cv::Vec3b>(y, m.cols - 1)[2] = static_cast<uchar>(m.at<cv::Vec3b>(y, m.cols - 1)[2] ^ 1);
+        return m;
+    };
+    const struct {
+        const char* what;
+        cv::Mat scan;
+        bool noColour;
+    } cases[] = {
+        {"colour scan", colour, false},
+        {"gray scan", gray, true},
+        {"gray scan in three channels", grayAsColour, true},
+        {"one coloured pixel in the first row", with_pixel(0), false},
+        {"one coloured pixel in the last row", with_pixel(colour.rows - 1), false},
+        {"one coloured pixel in the middle", with_pixel(colour.rows / 2 + 3), false},
+        {"a view of the colour scan", colour(cv::Rect(10, 10, 200, 300)), false},
+        {"a view of the gray scan in three channels", grayAsColour(cv::Rect(10, 10, 200, 300)), true},
+        {"empty", cv::Mat(), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quarn::holds_no_colour(c.scan), c.noColour) << c.what;
+
+    // A gray JPEG file read in colour, as a colour card type reads it.
+    TempFolder dir;
+    ASSERT_TRUE(cv::imwrite(dir / "gray.jpg", gray));
+    EXPECT_TRUE(quarn::holds_no_colour(quarn::read_scan(dir / "gray.jpg", true)));
 }
 
 TEST(ScanReader, MissingFileIsEmpty) {
