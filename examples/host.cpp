@@ -29,12 +29,16 @@ struct Host {
     int papersRead = 0;
 };
 
+enum class Score { Given, NoneMarked, NotRead };
+
 // The points a marker gave in a score box, from the cells the library found marked (a value above
 // 0) and the scores the template gives the cells (vecScore; -1 for a cell that is no score). In a
 // box of tens and units (scoreType 2) the cells between the first two separators are the tens.
-// A last cell worth 0.5 adds half a point. Returns false when no cell is marked.
-bool score_points(const preinfo::SocringArea& box, const std::vector<int32_t>& cells, double& points) {
+// A last cell worth 0.5 adds half a point. A box whose cells hold kScoreCellNotRead was not read
+// (a scan without colour).
+Score score_points(const preinfo::SocringArea& box, const std::vector<int32_t>& cells, double& points) {
     points = 0;
+    if (!cells.empty() && cells[0] == result::kScoreCellNotRead) return Score::NotRead;
     bool marked = false;
     int separators = 0;
     for (size_t i = 0; i < cells.size() && i < box.vecScore.size(); ++i) {
@@ -48,7 +52,7 @@ bool score_points(const preinfo::SocringArea& box, const std::vector<int32_t>& c
         const bool tens = box.scoreType == 2 && separators == 1 && score != 0.5;
         points += tens ? score * 10 : score;
     }
-    return marked;
+    return marked ? Score::Given : Score::NoneMarked;
 }
 
 std::string choices_text(const std::vector<result::ChoiceResult>& choices) {
@@ -62,7 +66,8 @@ std::string choices_text(const std::vector<result::ChoiceResult>& choices) {
 }
 
 // One entry per score box: "24[100053]=2.5", the question numbers, the item of the box and its
-// points ("-" when no cell is marked). A question cut into parts has a box per part.
+// points ("-" when no cell is marked, "?" when the box was not read). A question cut into parts
+// has a box per part.
 std::string scores_text(const std::vector<result::SubjectiveResult>& answers,
                         const std::map<int, preinfo::SocringArea>& scoring) {
     std::string text;
@@ -75,7 +80,9 @@ std::string scores_text(const std::vector<result::SubjectiveResult>& answers,
             if (cells == answer.mapPartScores.end() || box == scoring.end() || cells->second.empty()) continue;
             double points = 0;
             char value[32] = "-";
-            if (score_points(box->second, cells->second, points)) std::snprintf(value, sizeof value, "%g", points);
+            const Score score = score_points(box->second, cells->second, points);
+            if (score == Score::Given) std::snprintf(value, sizeof value, "%g", points);
+            if (score == Score::NotRead) std::snprintf(value, sizeof value, "?");
             text += " " + question + "[" + std::to_string(part) + "]=" + value;
         }
     }
