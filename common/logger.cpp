@@ -76,11 +76,6 @@ HeldConsole& held_console() {
     return *held;
 }
 
-void write_line(std::FILE* file, const char* data, size_t size) {
-    std::fwrite(data, 1, size, file);
-    std::fflush(file);
-}
-
 // A console stream (standard output or standard error) whose lines wait while a ConsoleHold is
 // alive. Formatting happens on the writing thread, under the sink's own lock.
 class ConsoleSink final : public spdlog::sinks::base_sink<std::mutex> {
@@ -94,7 +89,8 @@ protected:
         HeldConsole& held = held_console();
         std::lock_guard<std::mutex> lock(held.mutex);
         if (held.holds == 0) {
-            write_line(file_, line.data(), line.size());
+            std::fwrite(line.data(), 1, line.size(), file_);
+            std::fflush(file_);
             return;
         }
         if (held.bytes + line.size() > kMaxHeldConsoleBytes) {
@@ -229,11 +225,13 @@ ConsoleHold::~ConsoleHold() {
     if (--held.holds > 0) return;
     try {
         // Under the lock: a line logged meanwhile waits for these, so the order stays.
-        for (const auto& line : held.lines) write_line(line.first, line.second.data(), line.second.size());
+        for (const auto& line : held.lines) std::fwrite(line.second.data(), 1, line.second.size(), line.first);
         if (held.leftOut > 0) {
             const std::string notice = left_out_line(held.leftOut);
-            write_line(held.leftOutFile, notice.data(), notice.size());
+            std::fwrite(notice.data(), 1, notice.size(), held.leftOutFile);
         }
+        std::fflush(stdout);
+        std::fflush(stderr);
     } catch (...) {
         // a log line never takes the library down
     }
