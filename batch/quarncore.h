@@ -55,15 +55,22 @@ QUARN_API int api_param_json(CARD_TYPE cardType, const char* jsonPath, std::map<
 using PaperCallback = int (*)(result::SinglePaperInfo&, void*);
 
 // Processes a batch: every run of templates.size() consecutive images is one paper, its pages in
-// any order and orientation. Calls back once per paper, in order, on the calling thread.
-// Returns 0, or without a callback and without output folders: 2 empty batch name (or one holding
-// "/", "\\" or "..", or the name ".", refused before anything is written), 3 empty save path,
-// 4 no template pages, 5 no images, 6 image count not a multiple of the page count, 20 a template
-// box outside its page or with a bad identifier (or an answer-area name holding "/", "\\" or
-// "..", refused before anything is written); or without a callback and before any scan is read:
-// 7 the batch folder save_path/YYYYMMDD/batch (with its "error" folder, and "analysis" when
-// drawing) cannot be made, for example under a regular file. A paper whose own folder cannot be
-// made comes back with status 7. level and flag have no effect. Throws a char* text when the log
+// any order and orientation. Calls back once per paper, in order, on the calling thread; each
+// paper's own outcome is its record's nStatus (docs/records.md). level and flag have no effect.
+// Returns:
+//     0  the batch was read
+//     2  an empty batch name, or one holding "/", "\\", "..", a control character (a line break,
+//        a tab), or the name "." (names are refused before anything is written)
+//     3  an empty save path
+//     4  no template pages
+//     5  no images
+//     6  an image count that is not a multiple of the page count
+//     7  the batch folder save_path/YYYYMMDD/batch (with its "error" folder, and "analysis" when
+//        drawing) cannot be made, for example under a regular file; no scan is read
+//    20  a template box outside its page or with a bad identifier, or an answer-area name holding
+//        "/", "\\", ".." or a control character (names are refused before anything is written)
+// A code other than 0 comes without any callback, and without output folders but for 7. A paper
+// whose own folder cannot be made comes back with status 7. Throws a char* text when the log
 // folder or the model folder is missing or a template image cannot be read.
 QUARN_API int api_processing_images(const char* batch, const char* save_path,
                                     const std::vector<preinfo::PaperTemplateInfo>& templates,
@@ -76,10 +83,12 @@ QUARN_API int api_processing_images(const char* batch, const char* save_path,
 // marks; the others upright from the page's anchors, then with self-found text blocks, then from
 // whole-page features, each result tested for plausibility. Calls back once with the paper's
 // record (its status tells which page still did not register), as api_processing_images does.
-// Returns the codes of api_processing_images (7 included: no scan is read then), where 6 means the
-// image count is not exactly the page count (more images than template pages are refused, not
-// read). level and flag have no
-// effect. Throws as api_processing_images does.
+// level and flag have no effect. Throws as api_processing_images does.
+// Returns:
+//     0  the paper was read again (its record's nStatus says whether every page registered)
+//  2..5, 7, 20  as api_processing_images (7: no scan is read)
+//     6  the image count is not exactly the page count (more images than template pages are
+//        refused, not read)
 QUARN_API int api_processing_error_images_self(const char* batch, const char* save_path,
                                                const std::vector<preinfo::PaperTemplateInfo>& templates,
                                                preinfo::SubjChiInfo& subj, const std::vector<std::string>& images,
@@ -92,8 +101,14 @@ QUARN_API int api_processing_error_images_self(const char* batch, const char* sa
 // same anchors on the template page, in template pixels): anchor points and cross marks (with the
 // same sign) by distance, anchor areas by overlap and by their image features. For printed-mark
 // card types (flag 1) vecLocationInfoMb is first replaced by the template pages' anchor points.
-// Three pairs give an exact affine, four a perspective transform, more a robust affine. There is
-// no callback: `out` is resized to the pages of the paper and receives one record per page, with
+// An anchor area whose box cannot be cut from its image (reaching past it) is left out; the other
+// anchors pair as usual. The transform is first the robust affine estimated from every pair
+// recorded while pairing (each anchor's accepted partner and the farther candidates met before
+// it), kept when it passes the plausibility checks (the shape of the scan outline it maps, and
+// the template page's anchor points dark on the scan where it puts them). Otherwise it comes
+// from the accepted pairs alone, without those checks: an exact affine from exactly three, a
+// perspective transform from exactly four, the robust affine again from more. There is no
+// callback: `out` is resized to the pages of the paper and receives one record per page, with
 // every box of the template page in template-page pixels and what was read in it; it is not
 // touched when a page cannot be registered. vecLocationInfoMb is empty when the call returns.
 // Card type 0 writes check images mb_TT.jpg (template-side anchors on the template page) and
@@ -132,6 +147,8 @@ constexpr int kBoostTestFolderMissing = 1;
 }  // namespace quarn
 
 // Diagnostic: makes the folder with all missing parents unless it exists and logs the path with
-// " crate succ". Returns 0, or 1 (logged at Fatal with the file system's reason) when the folder
-// is not there afterwards; nothing is thrown.
+// " crate succ"; nothing is thrown.
+// Returns:
+//     0  the folder is there
+//     1  the folder is not there afterwards (logged at Fatal with the file system's reason)
 QUARN_API int api_boost_test(std::string path);
