@@ -23,7 +23,8 @@ struct LocationAreaFeatures {
     // written, by every copy of the record; empty for a record made by hand, which is then
     // matched by a matcher trained at each match.
     std::shared_ptr<const quarn::DescriptorIndex> index;
-    // For an anchor area with much print, what finds it by its print instead of by these features
-    // (registration/printed_area.h), shared by every copy; empty for the others.
+    // For an anchor area with much print, what finds it by its print instead (registration/
+    // printed_area.h), shared by every copy; such a record has no keypoints, descriptors or index.
+    // Empty for the others.
     std::shared_ptr<const quarn::PrintedArea> printed;
 };

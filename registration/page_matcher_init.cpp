@@ -133,22 +133,22 @@ bool describe_template_window(cv::Feature2D& detector, const cv::Mat& gray, cons
     }
 }
 
-// Marks, patterns and short labels give a window up to a couple of hundred keypoints; a line of
-// print gives many hundreds to thousands. Such an anchor area is found by its print
-// (registration/printed_area.h), at a cost that follows the scan's size, not its print, where
-// its print is long enough to hold kMinPrintedPatches patches unlike their surroundings; a short
-// one keeps its features, which cost what its small window costs.
-constexpr size_t kMaxFeatureMatchedKeyPoints = 250;
-constexpr size_t kMinPrintedPatches = 8;
-
-void prepare_printed_area(const cv::Mat& gray, LocationAreaFeatures& rec)
+// An anchor area with much print (a title line, a block of text, the rows of a table) is found
+// by its print instead of by its features (registration/printed_area.h), at a cost that follows
+// the scan's size rather than its print, and its window is not described: at 300 dpi the
+// description of a title line's window alone holds some 80 MB of scale space. False for the
+// others, which are described as every window is.
+bool prepare_printed_area(const cv::Mat& gray, const preinfo::LocationArea& item, LocationAreaFeatures& rec)
 {
-    if (rec.vecKeyPts.size() <= kMaxFeatureMatchedKeyPoints) return;
-    const cv::Rect window = template_window(gray, rec.lcArea.box);
-    const preinfo::CenterBox& b = rec.lcArea.box;
+    const cv::Rect window = template_window(gray, item.box);
+    const preinfo::CenterBox& b = item.box;
     const cv::Rect2d box(b.get_left() - window.x, b.get_top() - window.y, b.width, b.height);
-    auto printed = std::make_shared<const quarn::PrintedArea>(gray(window), box);
-    if (printed->patch_points().size() >= kMinPrintedPatches) rec.printed = std::move(printed);
+    rec.printed = quarn::make_printed_area(gray(window), box);
+    if (!rec.printed) return false;
+    rec.lcArea.box = item.box;
+    rec.lcArea.nID = item.nID;
+    rec.ptOrigin = window.tl();
+    return true;
 }
 
 // Threads of the template preparation: every page is read on one and every window is described
@@ -212,9 +212,12 @@ int CPageMatcher::init(const std::vector<preinfo::PaperTemplateInfo>& pages, int
     }
     run_in_parallel(windows.size(), [&](size_t k) {
         Window& w = windows[k];
+        if (!w.block && prepare_printed_area(grays[w.page], *w.item, w.rec)) {
+            w.described = true;
+            return;
+        }
         const cv::Ptr<cv::Feature2D> detector = quarn::create_feature_detector();
         w.described = describe_template_window(*detector, grays[w.page], *w.item, w.rec);
-        if (w.described && !w.block) prepare_printed_area(grays[w.page], w.rec);
     });
 
     for (size_t p = 0; p < readable; ++p) {

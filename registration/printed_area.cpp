@@ -17,9 +17,11 @@ namespace {
 // The template's pyramid stops where a level would be smaller than this.
 constexpr int kMinLevelSide = 16;
 
-// At most this many patches, spread along the box, each kPatchExtent template pixels square.
+// At most this many patches, spread along the box, each kPatchExtent template pixels square; at
+// least kMinPrintedPatches for an area to be found by them.
 constexpr int kMaxPatches = 16;
 constexpr double kPatchExtent = 104;
+constexpr size_t kMinPrintedPatches = 8;
 // Patches are chosen on the template's pyramid level kChoiceLevel: candidates every
 // kChoiceStep pixels there, each compared with the print around it up to kChoiceReach pixels
 // away (about 120 template pixels, the search's reach at scale 0.5); a candidate whose best
@@ -35,11 +37,18 @@ constexpr int kCoarseLevels = 2;
 constexpr double kSearchReach = 60;
 // Second search: the scan's resolution, a few pixels about the first fit.
 constexpr int kFineRadius = 3;
-// The second fit replaces the first where this many patches agree on it.
-constexpr int kMinRefinedPatches = 3;
+// The area is taken where more than this share of the patches searched (and more than
+// kMinAreaInliers) agree on the second fit.
+constexpr double kMinFineAgreeingShare = 0.5;
 // A patch counts where its correlation peaks this high, inside its search.
 constexpr double kMinCoarseCorrelation = 0.5;
 constexpr double kMinFineCorrelation = 0.6;
+// At a quarter of the scan's resolution small print blurs away, and a cell of a ruled table looks
+// like the cell below it: a patch's second peak, where nearly as high as its first and this far
+// from it, also takes part in the first fit, which then finds the place where the most patches
+// agree whichever of their peaks shows it.
+constexpr double kMaxSecondPeakDrop = 0.1;
+constexpr int kMinPeakSeparation = 3;
 // A patch as flat as this (grey levels of standard deviation) has nothing to correlate.
 constexpr double kMinPatchContrast = 2.0;
 // RANSAC of the similarity over the patches: thresholds in scan pixels, iterations, confidence.
@@ -120,13 +129,26 @@ cv::Mat centred_on(const cv::Mat& toOut, const cv::Point2d& t, int c) {
     return m;
 }
 
-// Searches the patch of template point t, rendered through toImage (template window to image
-// pixels) at `reduction`, in image within `radius` pixels of where toImage puts t. Writes where
-// the image shows t and returns the correlation peak; -1 for a flat patch, 0 when the search does
-// not fit or peaks on its border.
-double search_patch(const cv::Mat& image, const PrintedArea& area, const cv::Mat& toImage, double reduction,
-                    const cv::Point2d& t, int side, int radius, cv::Mat& patch, cv::Mat& correlation,
-                    cv::Point2d& found) {
+// Sub-pixel position of a correlation peak at `at` (not on the map's border), in map pixels.
+cv::Point2d peak_position(const cv::Mat& correlation, const cv::Point& at) {
+    const float* row = correlation.ptr<float>(at.y);
+    const double dx = parabola_peak(row[at.x - 1], row[at.x], row[at.x + 1]);
+    const double dy = parabola_peak(correlation.at<float>(at.y - 1, at.x), row[at.x], correlation.at<float>(at.y + 1, at.x));
+    return cv::Point2d(at.x + dx, at.y + dy);
+}
+
+bool on_border(const cv::Mat& correlation, const cv::Point& at) {
+    return at.x == 0 || at.y == 0 || at.x == correlation.cols - 1 || at.y == correlation.rows - 1;
+}
+
+// Where the image may show template point t: the patch rendered through toImage (template window
+// to image pixels) at `reduction` is searched within `radius` pixels of where toImage puts t.
+// Appends the image position of its correlation peak when that reaches minPeak inside the search,
+// and with secondPeak also that of a second peak nearly as high. Returns -1 for a flat patch (not
+// searched), else the number of positions appended.
+int search_patch(const cv::Mat& image, const PrintedArea& area, const cv::Mat& toImage, double reduction,
+                 const cv::Point2d& t, int side, int radius, double minPeak, bool secondPeak, cv::Mat& patch,
+                 cv::Mat& correlation, std::vector<cv::Point2d>& found) {
     const int c = side / 2;
     area.render(centred_on(toImage, t, c), reduction, cv::Size(side, side), patch);
     cv::Scalar mean, sdev;
@@ -138,40 +160,54 @@ double search_patch(const cv::Mat& image, const PrintedArea& area, const cv::Mat
     const cv::Rect search = cv::Rect(left, top, side + 2 * radius, side + 2 * radius) & cv::Rect(0, 0, image.cols, image.rows);
     if (search.width < side + 2 || search.height < side + 2) return 0;
     cv::matchTemplate(image(search), patch, correlation, cv::TM_CCOEFF_NORMED);
-    double peak = 0;
+    double best = 0;
     cv::Point at;
-    cv::minMaxLoc(correlation, nullptr, &peak, nullptr, &at);
-    if (at.x == 0 || at.y == 0 || at.x == correlation.cols - 1 || at.y == correlation.rows - 1) return 0;
-    const float* row = correlation.ptr<float>(at.y);
-    const double dx = parabola_peak(row[at.x - 1], row[at.x], row[at.x + 1]);
-    const double dy = parabola_peak(correlation.at<float>(at.y - 1, at.x), row[at.x], correlation.at<float>(at.y + 1, at.x));
-    found = cv::Point2d(search.x + at.x + dx + c, search.y + at.y + dy + c);
-    return peak;
+    cv::minMaxLoc(correlation, nullptr, &best, nullptr, &at);
+    if (best < minPeak || on_border(correlation, at)) return 0;
+    const cv::Point2d offset(search.x + c, search.y + c);
+    found.push_back(peak_position(correlation, at) + offset);
+    if (!secondPeak) return 1;
+    cv::rectangle(correlation, cv::Rect(at.x - kMinPeakSeparation, at.y - kMinPeakSeparation, 2 * kMinPeakSeparation + 1,
+                                        2 * kMinPeakSeparation + 1), cv::Scalar(-1), cv::FILLED);
+    double second = 0;
+    cv::minMaxLoc(correlation, nullptr, &second, nullptr, &at);
+    if (second < std::max(minPeak, best - kMaxSecondPeakDrop) || on_border(correlation, at)) return 1;
+    found.push_back(peak_position(correlation, at) + offset);
+    return 2;
 }
 
-// Searches every patch and fits a similarity to those that peak at least minPeak: template-window
-// pixels to scan-window pixels (`unit` scan pixels per image pixel). Returns the agreeing patches
-// (0 without a fit) and counts the patches searched.
+// Searches every patch and fits a similarity to the positions found: template-window pixels to
+// scan-window pixels (`unit` scan pixels per image pixel). Returns the patches with a position
+// that agrees with the fit (0 without a fit) and counts the patches searched.
 int fit_patches(const cv::Mat& image, double unit, const PrintedArea& area, const cv::Mat& toImage, double reduction,
-                const std::vector<cv::Point2d>& grid, int side, int radius, double minPeak, double thresh,
-                cv::Mat& fitted, int& searched) {
+                const std::vector<cv::Point2d>& grid, int side, int radius, double minPeak, bool secondPeaks,
+                double thresh, cv::Mat& fitted, int& searched) {
     std::vector<cv::Point2f> from, to;
+    std::vector<size_t> owner;  // the patch of each position
+    std::vector<cv::Point2d> found;
     cv::Mat patch, correlation;
     searched = 0;
-    for (const cv::Point2d& t : grid) {
-        cv::Point2d q;
-        const double peak = search_patch(image, area, toImage, reduction, t, side, radius, patch, correlation, q);
-        if (peak < 0) continue;
+    for (size_t i = 0; i < grid.size(); ++i) {
+        found.clear();
+        if (search_patch(image, area, toImage, reduction, grid[i], side, radius, minPeak, secondPeaks, patch,
+                         correlation, found) < 0)
+            continue;
         ++searched;
-        if (peak < minPeak) continue;
-        from.emplace_back(static_cast<float>(t.x), static_cast<float>(t.y));
-        to.emplace_back(static_cast<float>(q.x * unit), static_cast<float>(q.y * unit));
+        for (const cv::Point2d& q : found) {
+            from.emplace_back(static_cast<float>(grid[i].x), static_cast<float>(grid[i].y));
+            to.emplace_back(static_cast<float>(q.x * unit), static_cast<float>(q.y * unit));
+            owner.push_back(i);
+        }
     }
     if (from.size() < 2) return 0;
     cv::Mat inliers;
     fitted = cv::estimateAffinePartial2D(from, to, inliers, cv::RANSAC, thresh, kFitIterations, kFitConfidence,
                                          kFitRefinements);
-    return fitted.empty() ? 0 : cv::countNonZero(inliers);
+    if (fitted.empty()) return 0;
+    std::vector<bool> agrees(grid.size(), false);
+    for (size_t k = 0; k < owner.size(); ++k)
+        if (inliers.at<uchar>(static_cast<int>(k))) agrees[owner[k]] = true;
+    return static_cast<int>(std::count(agrees.begin(), agrees.end(), true));
 }
 
 }  // namespace
@@ -188,6 +224,13 @@ PrintedArea::PrintedArea(const cv::Mat& window, const cv::Rect2d& box) : box_(bo
         level = next;
     }
     if (levels_.size() > static_cast<size_t>(kChoiceLevel)) patchPoints_ = choose_patch_points(levels_[kChoiceLevel], box_);
+}
+
+std::shared_ptr<const PrintedArea> make_printed_area(const cv::Mat& window, const cv::Rect2d& box) {
+    if (std::max(box.width, box.height) < kMinPrintedPatches * kPatchExtent / 2) return nullptr;
+    auto area = std::make_shared<const PrintedArea>(window, box);
+    if (area->patch_points().size() < kMinPrintedPatches) return nullptr;
+    return area;
 }
 
 void PrintedArea::render(const cv::Mat& toOut, double reduction, const cv::Size& size, cv::Mat& out) const {
@@ -214,15 +257,17 @@ bool locate_printed_area(const cv::Mat& scanWindow, const PrintedArea& area, con
     cv::Mat first;
     int searched = 0;
     const int coarseAgreeing = fit_patches(coarse, unit, area, toCoarse, scale / unit, grid, coarseSide, reach,
-                                           kMinCoarseCorrelation, kCoarseFitThresh, first, searched);
+                                           kMinCoarseCorrelation, true, kCoarseFitThresh, first, searched);
     if (!enough_area_inliers(coarseAgreeing, static_cast<size_t>(searched))) return false;
 
     cv::Mat second;
     const int fineAgreeing = fit_patches(scanWindow, 1.0, area, first, scale, grid, fineSide, kFineRadius,
-                                         kMinFineCorrelation, kFineFitThresh, second, searched);
-    const bool refined = fineAgreeing >= kMinRefinedPatches;
-    fitted = refined ? second : first;
-    agreeing = refined ? fineAgreeing : coarseAgreeing;
+                                         kMinFineCorrelation, false, kFineFitThresh, second, searched);
+    // The print must be there at the scan's resolution too: a window of other print that the blurred
+    // patches happened to fit (another page's header in the same place) fails here.
+    if (!(fineAgreeing > std::max(kMinAreaInliers, kMinFineAgreeingShare * searched))) return false;
+    fitted = second;
+    agreeing = fineAgreeing;
     return true;
 }
 
