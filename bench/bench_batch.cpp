@@ -2,7 +2,8 @@
 // entry with one paper worker and with one per core, against the floor of the same scans (decode,
 // one warp with the true transform, JPEG write of each page, one OpenCV thread per thread) on one
 // thread and on as many threads. For each run: pages per second, the ratio to the floor, core
-// seconds per page, the share of the cores busy and the peak memory of the call; for each batch
+// seconds per page, the share of the cores busy, the minor page faults per page and the peak
+// memory of the call; for each batch
 // the set-up cost of a call. With --progress K the many-worker run also prints, every K pages,
 // the cost per page and the memory of that stretch (to show both flat over a long batch).
 //
@@ -61,6 +62,14 @@ double cpu_seconds() {
     getrusage(RUSAGE_SELF, &u);
     auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
     return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// Minor page faults of the process so far: every page of memory touched for the first time after
+// it was mapped costs one.
+double minor_faults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_minflt);
 }
 
 // A field of /proc/self/status in MB ("VmRSS", "VmHWM").
@@ -298,6 +307,7 @@ struct RunFigures {
     double cpu = 0;
     double peakMb = 0;
     double beforeMb = 0;
+    double faults = 0;  // minor page faults during the call
     Progress progress;
 };
 
@@ -310,6 +320,7 @@ RunFigures read_batch(Batch& b, const fs::path& out, const std::vector<std::stri
     f.beforeMb = status_mb("VmRSS");
     reset_peak();
     const double cpu0 = cpu_seconds();
+    const double faults0 = minor_faults();
     const Clock::time_point t0 = Clock::now();
     f.progress.wall = t0;
     f.progress.cpu = cpu0;
@@ -317,6 +328,7 @@ RunFigures read_batch(Batch& b, const fs::path& out, const std::vector<std::stri
                                       static_cast<CARD_TYPE>(b.cardType), &on_paper, &f.progress, workers);
     f.seconds = seconds_since(t0);
     f.cpu = cpu_seconds() - cpu0;
+    f.faults = minor_faults() - faults0;
     f.peakMb = status_mb("VmHWM");
     return f;
 }
@@ -440,15 +452,16 @@ void measure(const BatchKind& kind, const Options& opt, const fs::path& root, do
     rows.push_back({many, read_batch(b, root / kind.name / "out", b.scans, many, opt.progress, "bench-n"), 0});
     for (Row& r : rows) r.floor = floor_pages_per_second(b, root / kind.name / "floor", colour, r.workers);
 
-    std::printf("set-up of a call with %u workers: %.3f s\n", many, setup.seconds);
-    std::printf("  %-11s %8s %9s %7s %12s %11s %9s %9s  statuses\n", "run", "pages/s", "floor/s", "ratio", "core-s/page",
-                "cores busy", "peak MB", "start MB");
+    std::printf("set-up of a call with %u workers: %.3f s, peak %.0f MB, %.0f page faults\n", many, setup.seconds,
+                setup.peakMb, setup.faults);
+    std::printf("  %-11s %8s %9s %7s %12s %11s %11s %9s %9s  statuses\n", "run", "pages/s", "floor/s", "ratio",
+                "core-s/page", "cores busy", "faults/page", "peak MB", "start MB");
     for (const Row& r : rows) {
         const double pages = static_cast<double>(b.scans.size());
         const double rate = pages / r.f.seconds;
-        std::printf("  %2u %-8s %8.2f %9.1f %7.3f %12.4f %10.0f%% %9.0f %9.0f  code %d;", r.workers,
+        std::printf("  %2u %-8s %8.2f %9.1f %7.3f %12.4f %10.0f%% %11.0f %9.0f %9.0f  code %d;", r.workers,
                     r.workers == 1 ? "worker" : "workers", rate, r.floor, rate / r.floor, r.f.cpu / pages,
-                    100.0 * r.f.cpu / (r.f.seconds * cores), r.f.peakMb, r.f.beforeMb, r.f.code);
+                    100.0 * r.f.cpu / (r.f.seconds * cores), r.f.faults / pages, r.f.peakMb, r.f.beforeMb, r.f.code);
         for (const auto& [status, n] : r.f.progress.statuses) std::printf(" %d:%d", status, n);
         std::printf("\n");
         for (const std::string& line : r.f.progress.lines) std::printf("%s\n", line.c_str());
