@@ -3,6 +3,7 @@
 #include "batch/page_rects.h"
 #include "batch/paper_parse.h"
 #include "common/paper_result.h"
+#include "common/recycled_images.h"
 
 namespace {
 
@@ -122,6 +123,8 @@ int CPaperParse::parse_choices(const cv::Mat& gray, const std::vector<Question>&
         needInfo.vecQtNums.push_back(q.vecIds.empty() ? -1 : q.vecIds.back());
     }
     newtry::ChoiceAnalysis analysis;
+    // Its colour copy of the page takes the buffer of the copy before (common/recycled_images.h).
+    analysis.imgResult = quarn::recycled_image();
     const AnalyseResult marks = analysis.analyse(needInfo);
 
     // Marks are taken by the question's position: two questions may share a number.

@@ -9,6 +9,7 @@
 #include "batch/page_rects.h"
 #include "batch/paper_parse.h"
 #include "common/logger.h"
+#include "common/recycled_images.h"
 
 namespace {
 
@@ -32,8 +33,9 @@ bool write_jpeg(const std::string& path, const cv::Mat& img, int quality) {
 cv::Mat warp_to_template(const cv::Mat& scan, const analysis::MatchResult& res,
                          const preinfo::PaperTemplateInfo& tp) {
     const cv::Size size(tp.width, tp.height);
-    cv::Mat out;
-    if (scan.empty() || size.width <= 0 || size.height <= 0) return out;
+    // The page and its grey copy take the buffers of the pages before (common/recycled_images.h).
+    cv::Mat out = quarn::recycled_image();
+    if (scan.empty() || size.width <= 0 || size.height <= 0) return cv::Mat();
     if (res.isPerspective) {
         out.create(size, scan.type());
         const cv::Mat h(3, 3, CV_64F, const_cast<double*>(res.perspective));
@@ -137,7 +139,7 @@ int CPaperParse::parse_single_paper(int index, result::SinglePaperInfo* page, st
     }
     page->nPageId = res.templateIndex;
 
-    cv::Mat gray;
+    cv::Mat gray = quarn::recycled_image();
     if (imgSrc.channels() == 3) {
         cv::cvtColor(imgSrc, gray, cv::COLOR_BGR2GRAY);
     } else {

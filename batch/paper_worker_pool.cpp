@@ -6,6 +6,8 @@
 
 #include <opencv2/core/utility.hpp>
 
+#include "common/recycled_images.h"
+
 namespace {
 
 // Papers between their first scan and their callback, per worker: room for the papers that wait
@@ -56,6 +58,8 @@ unsigned paper_worker_count(int configured, size_t papers) {
 
 void read_papers(const BatchRun& run, unsigned workers) {
     const OpenCvThreadsOff openCvThreads;
+    // The papers' large images reuse each other's buffers for the length of the call.
+    const quarn::RecycledImagesScope recycledImages;
     if (workers <= 1 || run.paper_count() <= 1) {
         read_papers_in_turn(run);
         return;

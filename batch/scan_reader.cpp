@@ -11,6 +11,7 @@
 
 #include "batch/paper_parse.h"
 #include "common/logger.h"
+#include "common/recycled_images.h"
 
 namespace quarn {
 namespace {
@@ -25,6 +26,9 @@ constexpr double kMaxCheckedPixels = 1 << 30;
 // Rows looked at first for colour: print and ink are taller than this, so a colour scan usually
 // shows a pixel of colour in a small share of its rows.
 constexpr int kColourProbeRowStep = 16;
+// A scan file's bytes are read into a buffer of a multiple of this, so that files of a batch,
+// which differ in length, share their buffers.
+constexpr size_t kFileBufferStep = size_t(1) << 20;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -131,6 +135,27 @@ bool row_has_colour(const cv::Mat& scan, int y) {
     return false;
 }
 
+// A JPEG whose data stops without its end-of-image marker: the image library fills in the blocks
+// it ran out of bits for differently from a file than from memory.
+bool jpeg_without_end_marker(const cv::Mat& bytes) {
+    const uchar* b = bytes.ptr<uchar>(0);
+    const size_t n = bytes.total();
+    return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF && !(n >= 5 && b[n - 2] == 0xFF && b[n - 1] == 0xD9);
+}
+
+// The file's bytes, in a recycled buffer; empty when it cannot be read.
+cv::Mat read_file_bytes(const std::string& path) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return cv::Mat();
+    const long length = std::ftell(file.get());
+    if (length <= 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return cv::Mat();
+    const size_t size = static_cast<size_t>(length);
+    cv::Mat buffer = recycled_image();
+    buffer.create(1, static_cast<int>((size + kFileBufferStep - 1) / kFileBufferStep * kFileBufferStep), CV_8U);
+    if (std::fread(buffer.data, 1, size, file.get()) != size) return cv::Mat();
+    return buffer.colRange(0, static_cast<int>(size));
+}
+
 }  // namespace
 
 std::string jpeg_data_problem(const std::string& path) {
@@ -154,9 +179,18 @@ cv::Mat read_scan(const std::string& path, bool colour) {
     }
     // The image library refuses some files by exception (a size past its limit) rather than with
     // an empty image.
-    cv::Mat scan;
+    // Decoded from the file's bytes into a recycled buffer: the image library's own read would
+    // map a new one for every scan. It reads the few files that need it itself, so that every scan
+    // is exactly what it reads.
+    const int flags = colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE;
+    cv::Mat scan = recycled_image();
     try {
-        scan = cv::imread(path, colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE);
+        const cv::Mat bytes = read_file_bytes(path);
+        if (bytes.empty() || jpeg_without_end_marker(bytes)) {
+            scan = cv::imread(path, flags);
+        } else {
+            cv::imdecode(bytes, flags, &scan);
+        }
     } catch (const cv::Exception&) {
         return cv::Mat();
     }
@@ -187,7 +221,10 @@ cv::Mat load_scan(CPaperParse& driver, size_t index, const std::string& path, bo
     driver.vecImagePaths[index] = path;
     // An unreadable colour scan goes on as an empty gray one and ends unregistered.
     cv::Mat img = imgSrc;
-    if (colour && !imgSrc.empty()) cv::cvtColor(imgSrc, img, cv::COLOR_BGR2GRAY);
+    if (colour && !imgSrc.empty()) {
+        img = recycled_image();
+        cv::cvtColor(imgSrc, img, cv::COLOR_BGR2GRAY);
+    }
     return img;
 }
 

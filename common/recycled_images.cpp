@@ -1,0 +1,173 @@
+#include "common/recycled_images.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <mutex>
+#include <vector>
+
+namespace quarn {
+
+namespace {
+
+// Smaller buffers come from the allocator's heap and cost no mapping.
+constexpr size_t kMinKeptBytes = size_t(1) << 20;
+// Buffers are made in sizes a sixteenth of their leading power of two apart (at most 6 % more
+// than asked for), so that the scans of a batch, which differ by a few rows and columns, share
+// sizes.
+constexpr int kSizeStepsPerOctave = 16;
+// A kept buffer not taken again within this many later allocations is freed: its size is no
+// longer asked for. Every kept buffer was in use a moment before, so what the keeper holds never
+// goes far past what the call had in use.
+constexpr uint64_t kMaxKeptAge = 64;
+constexpr size_t kMaxKeptTotal = size_t(512) << 20;
+
+size_t size_class(size_t bytes) {
+    size_t octave = 1;
+    while (octave * 2 <= bytes) octave *= 2;
+    const size_t step = std::max<size_t>(1, octave / kSizeStepsPerOctave);
+    return (bytes + step - 1) / step * step;
+}
+
+// Made once and never destroyed, so that a Mat released at any time after a call (or at exit)
+// still finds its allocator.
+class Keeper : public cv::MatAllocator {
+public:
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step, cv::AccessFlag,
+                           cv::UMatUsageFlags) const override {
+        size_t total = CV_ELEM_SIZE(type);
+        for (int i = dims - 1; i >= 0; --i) {
+            if (step) {
+                if (data0 && step[i] != cv::Mat::AUTO_STEP) {
+                    total = step[i];
+                } else {
+                    step[i] = total;
+                }
+            }
+            total *= static_cast<size_t>(sizes[i]);
+        }
+        cv::UMatData* u = new cv::UMatData(this);
+        u->size = total;
+        if (data0) {
+            u->data = u->origdata = static_cast<uchar*>(data0);
+            u->flags |= cv::UMatData::USER_ALLOCATED;
+            return u;
+        }
+        uchar* data = nullptr;
+        if (total >= kMinKeptBytes) {
+            u->size = size_class(total);
+            data = take(u->size);
+        }
+        if (!data) data = static_cast<uchar*>(cv::fastMalloc(u->size));
+        u->data = u->origdata = data;
+        return u;
+    }
+
+    bool allocate(cv::UMatData* u, cv::AccessFlag, cv::UMatUsageFlags) const override { return u != nullptr; }
+
+    void deallocate(cv::UMatData* u) const override {
+        if (!u) return;
+        CV_Assert(u->urefcount == 0);
+        CV_Assert(u->refcount == 0);
+        if (!(u->flags & cv::UMatData::USER_ALLOCATED)) {
+            if (u->size < kMinKeptBytes || !keep(u->origdata, u->size)) cv::fastFree(u->origdata);
+            u->origdata = nullptr;
+        }
+        delete u;
+    }
+
+    void open() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++scopes_;
+    }
+
+    void close() const {
+        std::vector<Buffer> freed;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (--scopes_ > 0) return;
+            freed.swap(kept_);
+            keptBytes_ = 0;
+        }
+        for (const Buffer& b : freed) cv::fastFree(b.data);
+    }
+
+    size_t kept() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return kept_.size();
+    }
+
+    size_t kept_bytes() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return keptBytes_;
+    }
+
+private:
+    struct Buffer {
+        uchar* data;
+        size_t size;
+        uint64_t since;  // allocations counted when it was kept
+    };
+
+    // The most recently kept buffer of exactly this size class; null when there is none.
+    uchar* take(size_t size) const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++allocations_;
+        for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+            if (it->size != size) continue;
+            uchar* data = it->data;
+            keptBytes_ -= it->size;
+            kept_.erase(std::next(it).base());
+            return data;
+        }
+        return nullptr;
+    }
+
+    // Keeps the buffer while a call runs, freeing kept ones no longer asked for and the oldest
+    // past the limit. False when no call runs: the caller frees it.
+    bool keep(uchar* data, size_t size) const {
+        std::vector<Buffer> freed;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (scopes_ == 0) return false;
+            kept_.push_back({data, size, allocations_});
+            keptBytes_ += size;
+            while (!kept_.empty() && (keptBytes_ > kMaxKeptTotal || allocations_ - kept_.front().since > kMaxKeptAge)) {
+                freed.push_back(kept_.front());
+                keptBytes_ -= kept_.front().size;
+                kept_.erase(kept_.begin());
+            }
+        }
+        for (const Buffer& b : freed) cv::fastFree(b.data);
+        return true;
+    }
+
+    mutable std::mutex mutex_;
+    mutable int scopes_ = 0;
+    mutable std::vector<Buffer> kept_;  // oldest first
+    mutable size_t keptBytes_ = 0;
+    mutable uint64_t allocations_ = 0;  // of buffers large enough to keep
+};
+
+const Keeper& keeper() {
+    static const Keeper* const instance = new Keeper();
+    return *instance;
+}
+
+}  // namespace
+
+cv::Mat recycled_image() {
+    cv::Mat m;
+    m.allocator = const_cast<Keeper*>(&keeper());
+    return m;
+}
+
+RecycledImagesScope::RecycledImagesScope() { keeper().open(); }
+
+RecycledImagesScope::~RecycledImagesScope() { keeper().close(); }
+
+size_t recycled_images_kept() { return keeper().kept(); }
+
+size_t recycled_bytes_kept() { return keeper().kept_bytes(); }
+
+}  // namespace quarn

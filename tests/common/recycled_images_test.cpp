@@ -1,0 +1,73 @@
+// Recycled image buffers: inside a batch call a large buffer freed by its last Mat serves the next
+// image of about its size, on any thread, and never while a Mat still shares it; outside a call
+// and after the last call nothing is kept.
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "common/recycled_images.h"
+
+namespace {
+
+// A 300-dpi page in gray and a scan of it at 200 dpi.
+const cv::Size kPage(2480, 3508);
+const cv::Size kScan(1653, 2339);
+
+cv::Mat made(const cv::Size& size, int type) {
+    cv::Mat m = quarn::recycled_image();
+    m.create(size, type);
+    return m;
+}
+
+TEST(RecycledImages, AFreedBufferServesTheNextImageOfItsSize) {
+    const quarn::RecycledImagesScope call;
+    cv::Mat page = made(kPage, CV_8UC1);
+    const uchar* buffer = page.data;
+    page.release();
+    EXPECT_EQ(quarn::recycled_images_kept(), 1u);
+    // A scan a few rows and columns smaller takes it, as the output of an OpenCV function.
+    cv::Mat warped = quarn::recycled_image();
+    cv::Mat source(kPage.height - 3, kPage.width - 2, CV_8UC1, cv::Scalar(7));
+    cv::threshold(source, warped, 100, 255, cv::THRESH_BINARY);
+    EXPECT_EQ(warped.data, buffer);
+    EXPECT_EQ(quarn::recycled_images_kept(), 0u);
+    // Another thread's image takes it too, once this one lets go.
+    warped.release();
+    const uchar* other = nullptr;
+    std::thread([&] {
+        cv::Mat m = made(kPage, CV_8UC1);
+        other = m.data;
+    }).join();
+    EXPECT_EQ(other, buffer);
+}
+
+TEST(RecycledImages, ABufferStillSharedIsNeverHandedOut) {
+    const quarn::RecycledImagesScope call;
+    cv::Mat scan = made(kScan, CV_8UC3);
+    const cv::Mat stored = scan;  // as the driver keeps a paper's scans until its callback
+    const uchar* buffer = scan.data;
+    scan.release();
+    EXPECT_EQ(quarn::recycled_images_kept(), 0u);
+    const cv::Mat next = made(kScan, CV_8UC3);
+    EXPECT_NE(next.data, buffer);
+    EXPECT_EQ(stored.data, buffer);
+}
+
+TEST(RecycledImages, NothingIsKeptOutsideACallNorSmallBuffers) {
+    {
+        const quarn::RecycledImagesScope call;
+        {
+            const quarn::RecycledImagesScope nested;
+            made(kPage, CV_8UC3).release();
+            made(cv::Size(100, 100), CV_8UC1).release();
+        }
+        EXPECT_EQ(quarn::recycled_images_kept(), 1u);
+    }
+    EXPECT_EQ(quarn::recycled_images_kept(), 0u);
+    EXPECT_EQ(quarn::recycled_bytes_kept(), 0u);
+    made(kPage, CV_8UC3).release();
+    EXPECT_EQ(quarn::recycled_images_kept(), 0u);
+}
+
+}  // namespace
