@@ -165,6 +165,14 @@ int CPaperParse::parse_single_paper(int index, result::SinglePaperInfo* page, st
     parse_fill_number(gray, tp.vecFillStuNumber, page->strStuNumber);
     parse_fill_number_items(gray, tp.vec_FillStuNumber, page->strStuNumber);
     parse_absence(gray, tp.vecAbsenceMark, page->nAbsent);
+    // The rest reads the grey page alone. A colour page is let go once the score reader is done
+    // with it, before the choice reader makes its own colour copy of the page, which then takes
+    // its buffer: a 300-dpi colour page and that copy are 26 MB each.
+    if (imgSrc.data != gray.data) {
+        for (auto& f : vecScoreRes) f.get();
+        vecScoreRes.clear();
+        imgSrc.release();
+    }
     const cv::Mat& printed = vecTemplateGrays[static_cast<size_t>(res.templateIndex)];
     parse_choices(gray, tp.vecQuestionChoice, page->vecChoiceRes, printed);
     parse_choices(gray, tp.vec_QuestionChoice, page->vecChoiceRes, printed);

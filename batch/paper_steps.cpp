@@ -99,7 +99,12 @@ result::SinglePaperInfo assemble_paper(const BatchRun& run, size_t paper) {
     const int paperNo = static_cast<int>(paper + 1);
     const bool last = paper + 1 == run.paper_count();
     CPaperParse& d = run.driver;
-    return d.assemble_paper(d.paper_indexes(lastIndex), paperNo, last, d.vecCombinInfo, d.vecSpliteTT, d.vecMergeTT);
+    result::SinglePaperInfo record =
+        d.assemble_paper(d.paper_indexes(lastIndex), paperNo, last, d.vecCombinInfo, d.vecSpliteTT, d.vecMergeTT);
+    // Nothing reads the decoded scans once the record is made: they go now rather than when the
+    // paper's turn for the callback comes, which may be papers later on other workers.
+    for (int index : d.paper_indexes(lastIndex)) d.vecTotalImages[static_cast<size_t>(index)].release();
+    return record;
 }
 
 void hand_paper_over(const BatchRun& run, result::SinglePaperInfo& record, size_t paper, int64_t startTicks) {
