@@ -70,9 +70,11 @@ public:
         CScoreInfer* previous_;
     };
 
-    // One page: warp, page image, answer-area cuts, mark reading. Always 0.
+    // One page: warp, page image, answer-area cuts, mark reading. Always 0; a page image or
+    // answer area that could not be written marks the page record (mark_output_not_written).
     int parse_single_paper(int index, result::SinglePaperInfo* page, std::vector<SpliteTT>* splite,
                            std::vector<MergeTT>* merge);
+    // Returns 0, or quarn::kOutputNotWritten when some answer area could not be written.
     int cut_subjective_items(cv::Mat& img, std::string folder, const std::vector<preinfo::BoxInfo>& boxes,
                              const std::vector<preinfo::QuestionCompletion>& completions,
                              const std::vector<preinfo::SubjectiveChooseField>& chooseFields,
@@ -167,10 +169,17 @@ private:
     void copy_scans_to_error(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages);
 };
 
-// Writes the region of img under rect as JPEG at quality 50.
-void write_img(const std::string& path, const cv::Mat& img, const cv::Rect& rect);
-// Writes img as JPEG at the given quality.
-void write_img(const std::string& path, const cv::Mat& img, int quality);
-// Fills the result record from one subjective item and writes the item's answer area.
+// Writes the part of img under rect that lies on img as JPEG at quality 50. Whole under path or
+// not there at all; false when it was not written, logged at Error with the path and the reason
+// (a rectangle with no pixel on img is not written).
+bool write_img(const std::string& path, const cv::Mat& img, const cv::Rect& rect);
+// Writes img as JPEG at the given quality, as the other write_img.
+bool write_img(const std::string& path, const cv::Mat& img, int quality);
+// Marks a page or paper record one of whose output images could not be written: its status becomes
+// quarn::kOutputNotWritten unless it already holds a failure. The paper driver turns a marked page
+// into a marked paper before the steps that act only on papers of status 0.
+void mark_output_not_written(result::SinglePaperInfo& record);
+// Fills the result record from one subjective item and writes the item's answer area. Returns 0,
+// or quarn::kOutputNotWritten when the area could not be written.
 template <class Item>
 int cut_and_save_item(cv::Mat& img, std::string folder, const Item& item, result::SubjectiveResult& res);

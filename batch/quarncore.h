@@ -62,9 +62,22 @@ using PaperCallback = int (*)(result::SinglePaperInfo&, void*);
 // box outside its page or with a bad identifier (or an answer-area name holding "/", "\\" or
 // "..", refused before anything is written); or without a callback and before any scan is read:
 // 7 the batch folder save_path/YYYYMMDD/batch (with its "error" folder, and "analysis" when
-// drawing) cannot be made, for example under a regular file. A paper whose own folder cannot be
-// made comes back with status 7. level and flag have no effect. Throws a char* text when the log
-// folder or the model folder is missing or a template image cannot be read.
+// drawing) cannot be made, for example under a regular file. level and flag have no effect.
+// Throws a char* text when the log folder or the model folder is missing or a template image
+// cannot be read.
+//
+// Output files: every page image, answer area, stacked answer, drawing and "error" copy is written
+// under a temporary name in its folder (".<name>.<pid>-<n>.part") and renamed into place once
+// whole, so a file under its final name is always complete; a killed process leaves at most such
+// temporary files, which may be deleted. Each paper takes a folder no other call has taken (also
+// a call of the same batch name at the same time), so a re-run after a crash writes complete new
+// papers beside the old ones. A paper whose own folder cannot be made, or one of whose page images,
+// answer areas or stacked answers could not be written (a full disk, a file-size limit, a folder
+// that takes no files), comes back with status 7, logged at Error naming each file; it gets no
+// drawing, optional-question choices or answer-area results, as any paper of a non-zero status. So
+// the files that the record of a paper of status 0 names exist and are complete. A drawing or an
+// "error" copy that cannot be written is logged and the batch goes on; a paper whose scan could
+// not be copied keeps that page's vecUrlAPath entry on the scan itself.
 QUARN_API int api_processing_images(const char* batch, const char* save_path,
                                     const std::vector<preinfo::PaperTemplateInfo>& templates,
                                     preinfo::SubjChiInfo& subj, const std::vector<std::string>& images,

@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "batch/batch_config.h"
+#include "common/atomic_file.h"
 #include "common/logger.h"
 
 namespace {
@@ -72,12 +73,17 @@ void write_check_image(const std::string& folder, const char* stem, int t, cv::M
     if (folder.empty() || img.empty()) return;
     char name[32];
     std::snprintf(name, sizeof name, "%s_%02d.jpg", stem, t);
+    const std::string path = join_path(folder, name);
     try {
         draw_anchors(img, anchors);
-        cv::imwrite(join_path(folder, name), img, {cv::IMWRITE_JPEG_QUALITY, kCheckJpegQuality});
     } catch (const cv::Exception& e) {
-        QLOG(Trace) << join_path(folder, name) << " not written: " << e.what();
+        QLOG(Trace) << path << " not written: " << e.what();
+        return;
     }
+    std::string error;
+    if (quarn::write_image_atomically(path, img, {cv::IMWRITE_JPEG_QUALITY, kCheckJpegQuality},
+                                      quarn::Existing::kReplace, &error) != quarn::FileWrite::kWritten)
+        QLOG(Trace) << path << " not written: " << error;
 }
 
 }  // namespace
