@@ -10,7 +10,9 @@
 #include <boost/filesystem.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "batch/output_names.h"
 #include "batch/paper_parse.h"
+#include "common/atomic_file.h"
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "common/string_util.h"
@@ -18,6 +20,9 @@
 namespace {
 
 constexpr int kStackJpegQuality = 50;
+// Numbered names tried for a stack before it counts as not written; a paper folder holds a few
+// dozen files.
+constexpr int kMaxStackNames = 1000;
 // Mark types whose parts stay in the paper record, and on disk, beside the stacked image.
 constexpr int32_t kKeepPartsMarkA = 4;
 constexpr int32_t kKeepPartsMarkB = 10;
@@ -57,16 +62,31 @@ void append_lists(CombinInfo& to, const CombinInfo& from) {
 
 // The stacked file is named after the text the parts' names share before their first "_". When
 // they share none (or it is empty), a name of letters and the first part's identifier, which no
-// area name of a template document can take, made unique against the files already in the folder.
-std::string stacked_name(const std::string& folder, const std::vector<std::string>& paths, int32_t firstId) {
+// area name of a template document can take.
+std::string stacked_name(const std::vector<std::string>& paths, int32_t firstId) {
     std::string prefix;
     if (tvk::get_common_name_prefix(paths, prefix) && !prefix.empty()) return prefix + ".jpg";
-    const std::string base = "parts_" + std::to_string(firstId);
-    std::string name = base + ".jpg";
-    boost::system::error_code ec;
-    for (int k = 1; boost::filesystem::exists(join_path(folder, name), ec); ++k)
-        name = base + "_" + std::to_string(k) + ".jpg";
-    return name;
+    return "parts_" + std::to_string(firstId) + ".jpg";
+}
+
+// Writes the stack under the first of its numbered paths that no file or folder holds: another
+// area may carry the stack's name, and the parts themselves are still there. The exclusive
+// publication of the write decides, so that nothing is replaced even by a file that appears
+// meanwhile. path becomes the name written, or the last one tried when the write failed (error
+// says why). Returns whether the stack was written.
+bool write_stack(std::string& path, const cv::Mat& canvas, std::string& error) {
+    const std::string wanted = path;
+    for (int k = 0; k < kMaxStackNames; ++k) {
+        path = quarn::numbered_path(wanted, k);
+        switch (quarn::write_image_atomically(path, canvas, {cv::IMWRITE_JPEG_QUALITY, kStackJpegQuality},
+                                              quarn::Existing::kKeep, &error)) {
+            case quarn::FileWrite::kWritten: return true;
+            case quarn::FileWrite::kTaken: continue;
+            case quarn::FileWrite::kFailed: return false;
+        }
+    }
+    error = "no free name";
+    return false;
 }
 
 cv::Mat white_canvas(int width, int height, int type) {
@@ -171,17 +191,23 @@ int stack_part_images(std::vector<int32_t> ids, const std::vector<result::Single
     }
 
     const std::string folder = get_parent_dir(parts.paths.front());
-    stacked.strImgName = stacked_name(folder, parts.paths, stacked.nId);
-    stacked.strImgPath = join_path(folder, stacked.strImgName);
+    std::string path = join_path(folder, stacked_name(parts.paths, stacked.nId));
+    std::string error;
+    if (!write_stack(path, canvas, error)) {
+        QLOG(Error) << path << " stacked image could not be written: " << error << "; its parts stay as cut";
+        return kStackNotWritten;
+    }
+    stacked.strImgPath = path;
+    stacked.strImgName = boost::filesystem::path(path).filename().string();
     stacked.nWidth = canvas.cols;
     stacked.nHeight = canvas.rows;
-    write_img(stacked.strImgPath, canvas, kStackJpegQuality);
     out.push_back(stacked);
 
+    // Only now that the stack holds them are the parts' own files given up.
     for (const result::SubjectiveResult* part : parts.results)
         if (!keeps_parts(part->nMarkType) && !part->strImgPath.empty() && part->strImgPath != stacked.strImgPath)
             remove_file_if_exists(part->strImgPath);
-    return 0;
+    return kStackWritten;
 }
 
 void CPaperParse::init_combin_info() {
@@ -201,9 +227,13 @@ void CPaperParse::combin_subjective(result::SinglePaperInfo& paper, std::vector<
         for (const result::SinglePaperInfo& page : pages)
             for (const result::SubjectiveResult& res : page.vecSubjRes)
                 if (contains(entry.vecItemIds, res.nId)) ids.push_back(res.nId);
-        // Parts that could not be stacked (no image file to read) stay as they were cut, so that
-        // their scores still reach the host.
-        if (stack_part_images(ids, pages, paper.vecSubjRes) == 0) consumed.insert(consumed.end(), ids.begin(), ids.end());
+        // Parts that were not stacked (no image file to read, or a stack that could not be
+        // written) stay as they were cut, so that their images and scores still reach the host.
+        const int code = stack_part_images(ids, pages, paper.vecSubjRes);
+        if (code == kStackWritten) consumed.insert(consumed.end(), ids.begin(), ids.end());
+        // Nothing of the paper is lost, but its record is not the one the host expects: a stack
+        // that could not be written fails the paper as any output image that could not be written.
+        if (code == kStackNotWritten) paper.nStatus = quarn::kOutputFolderUnmakeable;
     }
     for (result::SinglePaperInfo& page : pages) {
         for (result::SubjectiveResult& res : page.vecSubjRes) {

@@ -16,9 +16,17 @@
 template <class Item>
 void collect_combin_info(const std::vector<Item>& items, std::vector<CombinInfo>& combin);
 
+// Codes of stack_part_images.
+constexpr int kStackWritten = 0;
+constexpr int kNothingStacked = -1;
+constexpr int kStackNotWritten = -2;
+
 // Stacks the images of the results with the given identifiers (over the page records in order)
-// into one image below one another, writes it beside the first part and appends its result to
-// `out`; deletes the part files unless their mark type keeps them.
-// Returns 0, or -1 when nothing was stacked (no identifier, no readable part image).
+// into one image below one another, writes it beside the first part under a name that no file
+// holds yet and appends its result to `out`; then deletes the part files unless their mark type
+// keeps them. A stack that cannot be written is logged at Error; the part files are kept and
+// nothing is appended.
+// Returns kStackWritten; kNothingStacked when there is nothing to stack (no identifier, no
+// readable part image); kStackNotWritten when the stacked image could not be written.
 int stack_part_images(std::vector<int32_t> ids, const std::vector<result::SinglePaperInfo>& pages,
                       std::vector<result::SubjectiveResult>& out);

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <string>
 
+#include <boost/filesystem.hpp>
+
 #include "batch/page_rects.h"
 #include "batch/paper_parse.h"
+#include "common/atomic_file.h"
 #include "common/logger.h"
 #include "common/path_util.h"
-#include "common/string_util.h"
 #include "marks/parse_fill_number.h"
 
 namespace {
@@ -20,6 +22,9 @@ constexpr double kChooseFillRatio = 0.4;
 // Result codes of a group's choice.
 constexpr int32_t kSplitGroupCode = 14;
 constexpr int32_t kMergeGroupCode = 13;
+// Numbered names tried for a renamed area before it keeps its own; a paper folder holds a few dozen
+// files.
+constexpr int kMaxAreaNames = 1000;
 
 // Bubble size of a host-filled bubble row, which carries no size of its own: the last option's, as
 // the template reader derives it for the rows it fills.
@@ -46,9 +51,10 @@ void add_merge_entry(MergeTT& rec, const preinfo::XX& group, const Row& item, in
     rec.vecFirstIds = group.vecFirstIds;
 }
 
-// Removes from every page record the answer areas of the given question-number list and deletes
-// their files.
-void remove_answer_areas(std::vector<result::SinglePaperInfo>& pages, const std::vector<int32_t>& qtNos) {
+// Removes from every page record the answer areas of the given question-number list, deleting
+// their files when asked.
+void remove_answer_areas(std::vector<result::SinglePaperInfo>& pages, const std::vector<int32_t>& qtNos,
+                         bool deleteFiles) {
     for (result::SinglePaperInfo& page : pages) {
         std::vector<result::SubjectiveResult>& list = page.vecSubjRes;
         for (auto it = list.begin(); it != list.end();) {
@@ -56,29 +62,72 @@ void remove_answer_areas(std::vector<result::SinglePaperInfo>& pages, const std:
                 ++it;
                 continue;
             }
-            if (!it->strImgPath.empty()) remove_file_if_exists(it->strImgPath);
+            if (deleteFiles && !it->strImgPath.empty()) remove_file_if_exists(it->strImgPath);
             it = list.erase(it);
         }
     }
 }
 
-// Renames every answer area whose file name holds the key after question q: its file, its path,
-// its name and its question number.
+// An area of a merge group's entry: its name is the key itself, followed by "_" and a part index
+// or by the extension. A mere text search would let the key 21_22_1 take 21_22_10.jpg, an area of
+// another entry, and 1_2_0 take 11_2_0.jpg.
+bool is_area_of(const std::string& name, const std::string& key) {
+    if (name.compare(0, key.size(), key) != 0) return false;
+    return name.size() == key.size() || name[key.size()] == '_' || name[key.size()] == '.';
+}
+
+bool file_exists(const std::string& path) {
+    boost::system::error_code ec;
+    return boost::filesystem::exists(path, ec);
+}
+
+// Moves an area's file to the first numbered path of newPath that nothing holds, and returns the
+// path the file has afterwards. Another area may carry the question's name already, or two rows
+// may have been given one question; neither file may replace the other. A file that is not there
+// takes the first name nothing holds; a move that fails leaves the file where it was.
+std::string move_area_file(const std::string& oldPath, const std::string& newPath) {
+    const bool present = file_exists(oldPath);
+    for (int k = 0; k < kMaxAreaNames; ++k) {
+        const std::string candidate = quarn::numbered_path(newPath, k);
+        if (!present) {
+            if (!file_exists(candidate)) return candidate;
+            continue;
+        }
+        std::string error;
+        switch (quarn::rename_file_atomically(oldPath, candidate, &error)) {
+            case quarn::FileWrite::kWritten: return candidate;
+            case quarn::FileWrite::kTaken: continue;
+            case quarn::FileWrite::kFailed:
+                QLOG(Error) << oldPath << " could not be renamed to " << candidate << ": " << error;
+                return oldPath;
+        }
+    }
+    QLOG(Error) << oldPath << " could not be renamed to " << newPath << ": no free name";
+    return oldPath;
+}
+
+// Renames every answer area of the key after question q: its file, its path, its name and its
+// question number.
 void rename_answer_areas(std::vector<result::SinglePaperInfo>& pages, const std::string& key, int32_t q) {
     const std::string qText = std::to_string(q);
     for (result::SinglePaperInfo& page : pages) {
         for (result::SubjectiveResult& res : page.vecSubjRes) {
-            if (res.strImgName.find(key) == std::string::npos) continue;
-            tvk::replace_all(res.strImgName, key, qText);
+            if (!is_area_of(res.strImgName, key)) continue;
+            res.strImgName = qText + res.strImgName.substr(key.size());
             // Without a batch folder the area has no file and keeps no path.
             if (!res.strImgPath.empty()) {
-                const std::string newPath = join_path(get_parent_dir(res.strImgPath), res.strImgName);
-                rename_file_if_exists(res.strImgPath, newPath);
-                res.strImgPath = newPath;
+                res.strImgPath = move_area_file(res.strImgPath, join_path(get_parent_dir(res.strImgPath), res.strImgName));
+                res.strImgName = boost::filesystem::path(res.strImgPath).filename().string();
             }
             res.nQtNo = q;
         }
     }
+}
+
+std::string joined(const std::vector<int32_t>& numbers, const char* separator) {
+    std::string text;
+    for (size_t k = 0; k < numbers.size(); ++k) text += (k ? separator : "") + std::to_string(numbers[k]);
+    return text;
 }
 
 result::SubjChiRes split_choice(const SpliteTT& rec, std::vector<result::SinglePaperInfo>& pages) {
@@ -89,6 +138,12 @@ result::SubjChiRes split_choice(const SpliteTT& rec, std::vector<result::SingleP
     out.vecQtNos = flatten_vector(rec.vecQtLists);
     std::vector<int> chosen;
     CParseFillNumber::select_filled_indexes(rec.vecRatios, rec.nSelect, chosen);
+    // The page reading stores a ratio only for a bubble read as marked. With fewer marks than
+    // questions to choose, the selection stood in with members of its own choosing, and the
+    // answers the student wrote may be in any member's area.
+    const size_t marked = static_cast<size_t>(
+        std::count_if(rec.vecRatios.begin(), rec.vecRatios.end(), [](double r) { return r > kChooseFillRatio; }));
+    const bool completed = marked < std::min(static_cast<size_t>(std::max(rec.nSelect, 0)), rec.vecQtLists.size());
     std::vector<std::vector<int32_t>> removed;
     for (size_t j = 0; j < rec.vecQtLists.size(); ++j) {
         const std::vector<int32_t>& list = rec.vecQtLists[j];
@@ -98,7 +153,12 @@ result::SubjChiRes split_choice(const SpliteTT& rec, std::vector<result::SingleP
             removed.push_back(list);
         }
     }
-    for (const std::vector<int32_t>& list : removed) remove_answer_areas(pages, list);
+    if (completed)
+        QLOG(Warn) << "optional group " << joined(out.vecQtNos, "_") << ": " << marked << " of " << rec.nSelect
+                   << " choices read from marks, completed as " << joined(out.vecChosen, " ")
+                   << "; the files of its other answer areas are kept";
+    // The record holds the completed choice; only a choice read from marks gives up the files.
+    for (const std::vector<int32_t>& list : removed) remove_answer_areas(pages, list, !completed);
     return out;
 }
 

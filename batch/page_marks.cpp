@@ -2,6 +2,7 @@
 // where the answers land in the page record.
 #include "batch/page_rects.h"
 #include "batch/paper_parse.h"
+#include "common/paper_result.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ int CPaperParse::start_score_tasks(cv::Mat& img, int pageIndex, const std::vecto
                                    const std::vector<preinfo::QuestionCompletion>& completions,
                                    const std::vector<preinfo::SubjectiveChooseField>& chooseFields,
                                    std::vector<result::SubjectiveResult>& results, ThreadPool& poolScore,
-                                   std::vector<std::future<int>>& vecScoreRes) {
+                                   std::vector<std::future<int>>& vecScoreRes, bool noColour) {
     size_t k = 0;  // counts every item, read or not, so result k stays item k's
     // Taken on this thread: the score thread has no reader bound.
     CScoreInfer& reader = score_reader();
@@ -26,7 +27,12 @@ int CPaperParse::start_score_tasks(cv::Mat& img, int pageIndex, const std::vecto
             result::SubjectiveResult& res = results[k++];
             const preinfo::SocringArea& score = item.scoreBox;
             if (!score.valid) continue;
-            res.vecCellValues.assign(static_cast<size_t>(std::max(0, score.cellCount)), 0);
+            const size_t cells = static_cast<size_t>(std::max(0, score.cellCount));
+            if (noColour) {
+                res.vecCellValues.assign(cells, result::kScoreCellNotRead);
+                continue;
+            }
+            res.vecCellValues.assign(cells, 0);
             const int mode = score.scoreType == kScoreTypeListed ? kScoreModeListed : kScoreModeDefault;
             const int batch = (score.halfPoint || score.scoreType == kScoreTypeTensUnits) ? 1 : 0;
             vecScoreRes.push_back(poolScore.enqueue(&CPaperParse::infer_score_task, this, std::ref(reader), std::ref(img),

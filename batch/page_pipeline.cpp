@@ -162,7 +162,7 @@ int CPaperParse::parse_single_paper(int index, result::SinglePaperInfo* page, st
     std::vector<std::future<int>> vecScoreRes;
     ThreadPool poolScore(kScoreThreads);
     start_score_tasks(imgSrc, res.templateIndex, tp.vecBoxInfo, tp.vecQuestionCompletion,
-                      tp.vecSubjectiveChooseField, page->vecSubjRes, poolScore, vecScoreRes);
+                      tp.vecSubjectiveChooseField, page->vecSubjRes, poolScore, vecScoreRes, vecNoColour[i] != 0);
     if (cut_subjective_items(imgSrc, page->strPaperPath, tp.vecBoxInfo, tp.vecQuestionCompletion,
                              tp.vecSubjectiveChooseField, page->vecSubjRes) != 0)
         mark_output_not_written(*page);

@@ -101,6 +101,7 @@ CPaperParse::CPaperParse(const std::vector<preinfo::PaperTemplateInfo>& template
     vecTotalImages.resize(imageCount);
     vecMatchResults.resize(imageCount);
     vecImagePaths.resize(imageCount);
+    vecNoColour.resize(imageCount);
     vecCombinInfo.clear();
     vecSpliteTT.clear();
     vecMergeTT.clear();

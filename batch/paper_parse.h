@@ -80,12 +80,13 @@ public:
                              const std::vector<preinfo::SubjectiveChooseField>& chooseFields,
                              std::vector<result::SubjectiveResult>& results);
 
-    // Mark reading on a warped page.
+    // Mark reading on a warped page. Without colour (a colour card type's scan that holds none)
+    // no score box is read: every cell of each valid box gets result::kScoreCellNotRead.
     int start_score_tasks(cv::Mat& img, int pageIndex, const std::vector<preinfo::BoxInfo>& boxes,
                           const std::vector<preinfo::QuestionCompletion>& completions,
                           const std::vector<preinfo::SubjectiveChooseField>& chooseFields,
                           std::vector<result::SubjectiveResult>& results, ThreadPool& poolScore,
-                          std::vector<std::future<int>>& vecScoreRes);
+                          std::vector<std::future<int>>& vecScoreRes, bool noColour);
     int infer_score_task(CScoreInfer& reader, cv::Mat& img, cv::Rect box, unsigned net, int cells, int mode,
                          int batch, std::vector<int>& values);
     int parse_codes(const cv::Mat& gray, const std::vector<preinfo::CodeInfo>& codes, std::string& barCode,
@@ -131,6 +132,9 @@ public:
     std::vector<cv::Mat> vecTotalImages;
     std::vector<analysis::MatchResult> vecMatchResults;
     std::vector<std::string> vecImagePaths;
+    // By image: a scan of a colour card type that holds no colour, whose score boxes are not
+    // read. Not a vector of bool: several threads load scans at once.
+    std::vector<char> vecNoColour;
     PaperCallback pfnCallback;
     void* pUser;
     bool bDraw;

@@ -105,8 +105,14 @@ QUARN_API int api_processing_error_images_self(const char* batch, const char* sa
 // same anchors on the template page, in template pixels): anchor points and cross marks (with the
 // same sign) by distance, anchor areas by overlap and by their image features. For printed-mark
 // card types (flag 1) vecLocationInfoMb is first replaced by the template pages' anchor points.
-// Three pairs give an exact affine, four a perspective transform, more a robust affine. There is
-// no callback: `out` is resized to the pages of the paper and receives one record per page, with
+// An anchor area whose box cannot be cut from its image (reaching past it) is left out; the other
+// anchors pair as usual. The transform is first the robust affine estimated from every pair
+// recorded while pairing (each anchor's accepted partner and the farther candidates met before
+// it), kept when it passes the plausibility checks (the shape of the scan outline it maps, and
+// the template page's anchor points dark on the scan where it puts them). Otherwise it comes
+// from the accepted pairs alone, without those checks: an exact affine from exactly three, a
+// perspective transform from exactly four, the robust affine again from more. There is no
+// callback: `out` is resized to the pages of the paper and receives one record per page, with
 // every box of the template page in template-page pixels and what was read in it; it is not
 // touched when a page cannot be registered. vecLocationInfoMb is empty when the call returns.
 // Card type 0 writes check images mb_TT.jpg (template-side anchors on the template page) and

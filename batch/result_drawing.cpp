@@ -119,7 +119,7 @@ void draw_score_cells(const std::vector<Item>& items, cv::Mat& img, const result
         const double cellWidth = score.box.width / score.cellCount;
         const std::vector<int32_t>& values = found->vecCellValues;
         for (size_t k = 0; k < values.size(); ++k) {
-            if (values[k] == 0) continue;
+            if (values[k] <= 0) continue;  // unmarked, or not read
             const cv::Rect cell(static_cast<int>(box.x + static_cast<double>(k) * cellWidth), box.y,
                                 static_cast<int>(cellWidth), box.height);
             outline(img, cell, kRed);

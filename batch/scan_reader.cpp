@@ -22,6 +22,9 @@ constexpr unsigned kCheckScaleDenominator = 8;
 // Past the image library's own pixel limit the scan is refused anyway; a progressive JPEG of that
 // size would make the check buffer all its coefficients first.
 constexpr double kMaxCheckedPixels = 1 << 30;
+// Rows looked at first for colour: print and ink are taller than this, so a colour scan usually
+// shows a pixel of colour in a small share of its rows.
+constexpr int kColourProbeRowStep = 16;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -120,6 +123,14 @@ bool check_jpeg_file(std::FILE* file, CheckErrors& errors) {
     return !errors.damaged;
 }
 
+bool row_has_colour(const cv::Mat& scan, int y) {
+    const uchar* p = scan.ptr<uchar>(y);
+    const uchar* end = p + static_cast<size_t>(scan.cols) * 3;
+    for (; p != end; p += 3)
+        if (p[0] != p[1] || p[1] != p[2]) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string jpeg_data_problem(const std::string& path) {
@@ -143,16 +154,35 @@ cv::Mat read_scan(const std::string& path, bool colour) {
     }
     // The image library refuses some files by exception (a size past its limit) rather than with
     // an empty image.
+    cv::Mat scan;
     try {
-        return cv::imread(path, colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE);
+        scan = cv::imread(path, colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE);
     } catch (const cv::Exception&) {
         return cv::Mat();
     }
+    // A file whose header decodes and whose data does not (a cut PNG or BMP) comes back empty
+    // but typed as a colour image, which the gray steps after reading refuse by assertion.
+    if (scan.empty()) return cv::Mat();
+    return scan;
+}
+
+bool holds_no_colour(const cv::Mat& scan) {
+    if (scan.empty() || scan.depth() != CV_8U) return false;
+    if (scan.channels() == 1) return true;
+    if (scan.channels() != 3) return false;
+    for (int y = 0; y < scan.rows; y += kColourProbeRowStep)
+        if (row_has_colour(scan, y)) return false;
+    for (int y = 0; y < scan.rows; ++y)
+        if (y % kColourProbeRowStep != 0 && row_has_colour(scan, y)) return false;
+    return true;
 }
 
 cv::Mat load_scan(CPaperParse& driver, size_t index, const std::string& path, bool colour, const char* logAs) {
     cv::Mat imgSrc = read_scan(path, colour);
     if (imgSrc.empty()) QLOG_AS(Trace, logAs) << path << " imread empty!";
+    const bool noColour = colour && holds_no_colour(imgSrc);
+    if (noColour) QLOG_AS(Warn, logAs) << path << " holds no colour: its score boxes are not read";
+    driver.vecNoColour[index] = noColour;
     driver.vecTotalImages[index] = imgSrc;
     driver.vecImagePaths[index] = path;
     // An unreadable colour scan goes on as an empty gray one and ends unregistered.

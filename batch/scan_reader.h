@@ -13,13 +13,20 @@ namespace quarn {
 // cannot be read or decoded, and also when it is a JPEG whose data ends before its image does or
 // is damaged on the way (jpeg_data_problem): the image library decodes such a file to a page whose
 // missing part is grey, which would be read with status 0 and marks that nobody made. The reason
-// is logged at Trace.
+// is logged at Trace. An empty result is always a plain empty image (no channels of its own).
 cv::Mat read_scan(const std::string& path, bool colour);
+
+// Whether a decoded scan holds no colour: one channel, or three equal channels in every pixel (a
+// file of one channel read in colour, or a gray page saved in colour). Exact, and cheap for a
+// colour scan: sparse rows are looked at first, and the first pixel that differs ends the test.
+// False for an empty image.
+bool holds_no_colour(const cv::Mat& scan);
 
 // Reads scan `index` of the call from `path` (in colour when `colour`, else gray), stores it and
 // its path in the driver's lists, and returns its gray version for identification: the colour
 // scan converted, the gray one itself. An unreadable scan is stored and returned empty, and logged
-// under the name of the entry's loop, `logAs`.
+// under the name of the entry's loop, `logAs`. A colour scan that holds no colour is logged at
+// Warning and flagged in the driver's vecNoColour: red ink cannot be seen in it.
 cv::Mat load_scan(CPaperParse& driver, size_t index, const std::string& path, bool colour, const char* logAs);
 
 // For a file that holds a JPEG (by its first bytes, whatever its name): the decoder's message when

@@ -29,6 +29,26 @@ void set_error(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
+// Moves source onto target unless target exists. The exclusive rename does it in one step; on a
+// file system without it, a hard link fails just as well on a taken name, and the source name is
+// removed once the link stands.
+FileWrite move_unless_taken(const std::string& source, const std::string& target, std::string* error) {
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return FileWrite::kWritten;
+    if (errno == EEXIST) return FileWrite::kTaken;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        set_error(error, errno_text("rename failed"));
+        return FileWrite::kFailed;
+    }
+    if (::link(source.c_str(), target.c_str()) != 0) {
+        if (errno == EEXIST) return FileWrite::kTaken;
+        set_error(error, errno_text("link failed"));
+        return FileWrite::kFailed;
+    }
+    ::unlink(source.c_str());
+    return FileWrite::kWritten;
+}
+
 // A file under a fresh temporary name in the folder of its final name, removed unless published.
 class TemporaryFile {
 public:
@@ -97,21 +117,9 @@ public:
 
 private:
     FileWrite publish_unless_taken(const std::string& finalPath) {
-        if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE) == 0) {
-            published_ = true;
-            return FileWrite::kWritten;
-        }
-        if (errno == EEXIST) return FileWrite::kTaken;
-        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-            error_ = errno_text("rename failed");
-            return FileWrite::kFailed;
-        }
-        // A file system without the exclusive rename: a hard link fails just as well on a taken
-        // name. The temporary name is removed by the destructor.
-        if (::link(path_.c_str(), finalPath.c_str()) == 0) return FileWrite::kWritten;
-        if (errno == EEXIST) return FileWrite::kTaken;
-        error_ = errno_text("link failed");
-        return FileWrite::kFailed;
+        const FileWrite outcome = move_unless_taken(path_, finalPath, &error_);
+        if (outcome == FileWrite::kWritten) published_ = true;
+        return outcome;
     }
 
     std::string path_;
@@ -156,7 +164,11 @@ FileWrite write_image_atomically(const std::string& path, const cv::Mat& img, co
             return FileWrite::kFailed;
         }
     } catch (const cv::Exception& e) {
-        set_error(error, std::string("the image could not be encoded: ") + e.what());
+        // The reason goes on one log line; the image library's messages hold line breaks.
+        std::string reason = e.what();
+        std::replace(reason.begin(), reason.end(), '\n', ' ');
+        while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+        set_error(error, "the image could not be encoded: " + reason);
         return FileWrite::kFailed;
     }
     return write_file_atomically(path, encoded.data(), encoded.size(), existing, error);
@@ -189,6 +201,16 @@ FileWrite copy_file_atomically(const std::string& source, const std::string& tar
     }
     ::close(in);
     return finish(file, target, Existing::kKeep, error);
+}
+
+FileWrite rename_file_atomically(const std::string& source, const std::string& target, std::string* error) {
+    return move_unless_taken(source, target, error);
+}
+
+std::string numbered_path(const std::string& path, int k) {
+    if (k == 0) return path;
+    const std::string extension = extension_of(path);
+    return path.substr(0, path.size() - extension.size()) + "_" + std::to_string(k) + extension;
 }
 
 }  // namespace quarn

@@ -45,4 +45,15 @@ FileWrite write_image_atomically(const std::string& path, const cv::Mat& img, co
 // scan linked to an endless device cannot fill the disk.
 FileWrite copy_file_atomically(const std::string& source, const std::string& target, std::string* error = nullptr);
 
+// Moves the file source onto target in one step, never replacing a file (or folder) there: kTaken
+// when target exists, and source is left as it was; kFailed when source is missing or the move is
+// refused. Both names should be in one folder (or file system), as a move across file systems is
+// refused.
+FileWrite rename_file_atomically(const std::string& source, const std::string& target, std::string* error = nullptr);
+
+// The k-th name to try for a file that must not replace another one: path itself for k 0, else
+// path with "_" and k before the extension of its file name ("30.jpg", "30_1.jpg", "30_2.jpg").
+// A caller tries k = 0, 1, 2, ... while a write with Existing::kKeep or a rename reports kTaken.
+std::string numbered_path(const std::string& path, int k);
+
 }  // namespace quarn

@@ -26,6 +26,11 @@ struct ReservedScore {
     int32_t nValue3 = 0;
 };
 
+// The value of every cell of a score box that was not read: the score reader's failure code. A
+// colour card type's scan that holds no colour (a gray scan) shows no red ink, so its boxes are
+// not read at all rather than read as unmarked.
+constexpr int32_t kScoreCellNotRead = -1;
+
 // One cut answer area, or one answer stacked from the cut parts of a question.
 struct SubjectiveResult {
     int32_t nId = -1;                 // nID of the template item; a stacked result: its first part's
@@ -39,7 +44,9 @@ struct SubjectiveResult {
     int32_t nMarkType = 0;
     int32_t nReserved = -1;
     ReservedScore ReservedScoreInfo;
-    std::vector<int32_t> vecCellValues;  // one per score cell when the score box is valid
+    // One per score cell when the score box is valid: the red-ink count of a marked cell, 0 for an
+    // unmarked one, kScoreCellNotRead in every cell of a box that could not be read.
+    std::vector<int32_t> vecCellValues;
     std::unordered_map<int32_t, std::vector<int32_t>> mapPartScores;  // item nID -> cell values
     std::string strImgPath;
     std::string strImgName;

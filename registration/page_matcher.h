@@ -207,6 +207,8 @@ public:
     int make_point_cups(double sx, double sy, const analysis::LocationResult& tpAnchors,
                         const analysis::LocationResult& scanAnchors, ErLcpt2Info& info);
 
+    // An area whose box (on either side) cannot be cut from its image, or has a coordinate no
+    // image can have, is skipped; the other areas pair as usual.
     // Returns 0; -1 when either image is empty or on an exception.
     int make_area_cups(double sx, double sy, const cv::Mat& tpImg, const cv::Mat& img,
                        const analysis::LocationResult& tpAnchors,

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <stdexcept>
 
 #include <opencv2/imgproc.hpp>
 
@@ -42,15 +41,20 @@ constexpr size_t kPerspectivePairs = 4;
 // any page) cannot become a pixel rectangle, and is treated like a box outside its image.
 constexpr double kMaxCoordinate = 1e7;
 
-int to_pixel(double v) {
-    if (!(std::fabs(v) < kMaxCoordinate)) throw std::out_of_range("anchor coordinate beyond any image");
-    return static_cast<int>(v);
+// The box truncated to whole pixels: left, top, width and height each toward zero. False when a
+// coordinate is one no image can have.
+bool pixel_box(const preinfo::CenterBox& b, double sx, double sy, cv::Rect& out) {
+    const double v[4] = {b.get_left() * sx, b.get_top() * sy, b.width * sx, b.height * sy};
+    for (double x : v)
+        if (!(std::fabs(x) < kMaxCoordinate)) return false;
+    out = cv::Rect(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3]));
+    return true;
 }
 
-// The box truncated to whole pixels: left, top, width and height each toward zero.
-cv::Rect pixel_box(const preinfo::CenterBox& b, double sx = 1.0, double sy = 1.0) {
-    return cv::Rect(to_pixel(b.get_left() * sx), to_pixel(b.get_top() * sy), to_pixel(b.width * sx),
-                    to_pixel(b.height * sy));
+// Whether the box can be cut from the image: of no negative size and nowhere past its edges.
+bool can_cut(const cv::Rect& box, const cv::Mat& img) {
+    return box.width >= 0 && box.height >= 0 && box.x >= 0 && box.y >= 0 && box.x + box.width <= img.cols &&
+           box.y + box.height <= img.rows;
 }
 
 // The box grown by kAreaGrowth (kAreaGrowthUp upwards), its right and bottom edges kept inside a
@@ -173,14 +177,20 @@ int CPageMatcher::make_area_cups(double sx, double sy, const cv::Mat& tpImg, con
                                  const analysis::LocationResult& scanAnchors, ErLcpt2Info& info) {
     if (tpImg.empty() || img.empty()) return -1;
     try {
+        // A box marked by hand that cannot be cut from its image loses its own area only; one at
+        // no place at all is no scan area to pair with.
         std::vector<cv::Rect> scanBoxes;
         std::vector<cv::Rect> scaledBoxes;
         for (const preinfo::LocationArea& a : scanAnchors.vecLocationArea) {
-            scanBoxes.push_back(pixel_box(a.box));
-            scaledBoxes.push_back(pixel_box(a.box, sx, sy));
+            cv::Rect box;
+            cv::Rect scaled;
+            if (!pixel_box(a.box, 1.0, 1.0, box) || !pixel_box(a.box, sx, sy, scaled)) continue;
+            scanBoxes.push_back(box);
+            scaledBoxes.push_back(scaled);
         }
         for (const preinfo::LocationArea& a : tpAnchors.vecLocationArea) {
-            const cv::Rect b = pixel_box(a.box);
+            cv::Rect b;
+            if (!pixel_box(a.box, 1.0, 1.0, b) || !can_cut(b, tpImg)) continue;
             const cv::Rect grown = grown_box(b, tpImg.cols, tpImg.rows);
             double bestOverlap = kMinAreaOverlap;
             int chosen = -1;
@@ -193,6 +203,7 @@ int CPageMatcher::make_area_cups(double sx, double sy, const cv::Mat& tpImg, con
             }
             if (chosen < 0) continue;
             const cv::Rect& s = scanBoxes[static_cast<size_t>(chosen)];
+            if (!can_cut(s, img)) continue;
             cv::Point2d tpPoint(-1, -1);
             cv::Point2d scanPoint(-1, -1);
             match_area_center(tpImg(b), img(s), tpPoint, scanPoint);

@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "batch_log.h"
+#include "reprocessing_batch.h"
 #include "temp_folder.h"
 
 namespace fs = boost::filesystem;
@@ -103,6 +104,57 @@ TEST(BadInput, UnreadableScansAreUnregisteredPagesAndTheBatchGoesOn) {
             EXPECT_EQ(fs::exists(copy), fs::exists(scan)) << copy;
         }
     }
+}
+
+// The generated scan re-encoded in another format and cut: the image library reads the header,
+// fails on the data and hands back an empty image that still has the colour type.
+void write_cut(const batchtest::GeneratedBatch& b, size_t scan, const char* ext) {
+    std::vector<uchar> bytes;
+    ASSERT_TRUE(cv::imencode(ext, cv::imread(b.scans[scan], cv::IMREAD_COLOR), bytes));
+    write_bytes(b.scans[scan], std::string(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)));
+}
+
+// Every record of status 0 names only files that are there and decode.
+void expect_complete_files(const result::SinglePaperInfo& rec) {
+    if (rec.nStatus != 0) return;
+    std::vector<std::string> files = rec.vecUrlAPath;
+    for (const result::SubjectiveResult& s : rec.vecSubjRes) files.push_back(s.strImgPath);
+    for (const std::string& f : files) EXPECT_FALSE(cv::imread(f).empty()) << f;
+}
+
+// A cut PNG or BMP in a colour card type is an unreadable scan like any other: its paper fails,
+// the papers after it are read and called back, in the batch entry and in the two re-processing
+// entries.
+TEST(BadInput, CutPngOrBmpScanFailsItsPaperInAColourBatch) {
+    namespace sg = quarn::sheetgen;
+    batchtest::GeneratedBatch b(sg::standard_layout());
+    ASSERT_EQ(b.paramCode, 0);
+    for (uint64_t seed : {11u, 12u, 13u}) b.add_paper(seed, batchtest::scan_options(true), false);
+    const size_t n = b.pages.size();
+    write_cut(b, 0, ".png");
+    write_cut(b, n + 1, ".bmp");
+
+    std::vector<batchtest::PaperSeen> seen;
+    ASSERT_EQ(b.run(batchtest::unique_batch("cut-colour"), b.gen.card_type(), seen), 0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NE(seen[0].record.nStatus, 0);
+    EXPECT_NE(seen[1].record.nStatus, 0);
+    EXPECT_EQ(seen[2].record.nStatus, 0);
+    for (const batchtest::PaperSeen& p : seen) expect_complete_files(p.record);
+
+    std::vector<batchtest::PaperSeen> self;
+    ASSERT_EQ(batchtest::run_self(b, batchtest::unique_batch("cut-self"), batchtest::scans_of(b, 0), b.gen.card_type(),
+                                  self),
+              0);
+    ASSERT_EQ(self.size(), 1u);
+    EXPECT_NE(self[0].record.nStatus, 0);
+
+    std::vector<analysis::LocationResult> templateSide, scanSide;
+    batchtest::hand_anchors_of(b, 0, 1.0, templateSide, scanSide);
+    std::vector<eapi::SingleErrorPaperInfo> out;
+    EXPECT_EQ(batchtest::run_hand(b, batchtest::unique_batch("cut-hand"), batchtest::scans_of(b, 0), templateSide,
+                                  scanSide, b.gen.card_type(), out),
+              9);
 }
 
 TEST(BadInput, UnmakeableBatchFolderIsACodeBeforeAnyScanIsRead) {

@@ -3,16 +3,24 @@
 #include "batch/multi_part_answers.h"
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "batch/output_names.h"
 #include "batch_log.h"
 #include "common/date_util.h"
+#include "common/logger.h"
 #include "generated_batch.h"
 #include "generated_driver.h"
 
@@ -164,6 +172,108 @@ TEST(MultiPartAnswers, StacksOfAGeneratedPaperMatchTheirParts) {
     }
 }
 
+// Every file a record points at is there, decodes, and holds the area the record describes.
+void expect_files_decode(const result::SinglePaperInfo& paper) {
+    for (const std::string& path : paper.vecUrlAPath) EXPECT_FALSE(cv::imread(path).empty()) << path;
+    for (const result::SubjectiveResult& r : paper.vecSubjRes)
+        EXPECT_EQ(cv::imread(r.strImgPath).size(), cv::Size(r.nWidth, r.nHeight)) << r.strImgPath;
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An area of another question that carries the name of a stack: the stack takes the next free
+// name, the area keeps its file.
+TEST(MultiPartAnswers, StackNeverReplacesAnotherAreasFile) {
+    GeneratedDriver d(sg::optional_groups_layout());
+    auto p = d.make({9});
+    const sg::OptionalTruth& split = *std::find_if(d.fillings[0].truth.optional.begin(), d.fillings[0].truth.optional.end(),
+                                                   [](const sg::OptionalTruth& t) { return t.split; });
+    ASSERT_EQ(split.chosen.size(), 1u);
+    const size_t member = static_cast<size_t>(split.chosen.front());
+    for (preinfo::BoxInfo& box : d.model.pages[0].vecBoxInfo)
+        if (box.nID == split.memberIds.at(member)) box.name = "30";  // read at run time
+    d.run(*p);
+    ASSERT_EQ(d.papers.size(), 1u);
+    const result::SinglePaperInfo& paper = d.papers[0];
+    ASSERT_EQ(paper.nStatus, 0);
+    const auto area = std::find_if(paper.vecSubjRes.begin(), paper.vecSubjRes.end(), [&](const result::SubjectiveResult& r) {
+        return r.vecQtNos == std::vector<int32_t>{split.numbers.at(member)};
+    });
+    ASSERT_NE(area, paper.vecSubjRes.end());
+    EXPECT_EQ(area->strImgName, "30.jpg");
+    const result::SubjectiveResult* s30 = stack_of(paper, d.model.pages[0].vecBoxInfo[0].nID);
+    ASSERT_NE(s30, nullptr);
+    // 30_1.jpg and 30_2.jpg are the parts, there until the stack is written.
+    EXPECT_EQ(s30->strImgName, "30_3.jpg");
+    for (const char* name : {"30_1.jpg", "30_2.jpg"}) EXPECT_FALSE(fs::exists(fs::path(paper.strPaperPath) / name));
+    EXPECT_NE(area->nHeight, s30->nHeight);  // so that the sizes tell the two files apart
+    expect_files_decode(paper);
+}
+
+// A generated paper read without the stacking step: its areas as cut, all on disk, and the groups
+// of parts that the step takes.
+struct CutPaper {
+    GeneratedDriver d{sg::optional_groups_layout()};
+    std::unique_ptr<CPaperParse> p;
+    std::vector<CombinInfo> combin;
+    std::vector<result::SinglePaperInfo> pages = std::vector<result::SinglePaperInfo>(1);
+
+    explicit CutPaper(uint64_t seed) : p(d.make({seed})) {
+        combin.swap(p->vecCombinInfo);
+        d.run(*p);
+        for (result::SubjectiveResult r : d.papers.at(0).vecSubjRes) {
+            r.vecPartIds.clear();
+            r.mapPartScores.clear();
+            pages[0].vecSubjRes.push_back(r);
+        }
+    }
+    const std::string& folder() const { return d.papers.at(0).strPaperPath; }
+};
+
+// A stack that meets a full disk (a file-size limit, in a child process so that the limit stays
+// there): the paper fails, and every part stays in the record and on disk as cut.
+TEST(MultiPartAnswers, StackThatCannotBeWrittenKeepsItsParts) {
+    CutPaper cut(9);
+    ASSERT_EQ(cut.d.papers.at(0).nStatus, 0);
+    const std::vector<std::string> before = names_in(cut.folder());
+    ASSERT_TRUE(std::count(before.begin(), before.end(), "30_1.jpg"));
+    ASSERT_FALSE(std::count(before.begin(), before.end(), "30.jpg"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        result::SinglePaperInfo paper;
+        std::vector<result::SinglePaperInfo> pages = cut.pages;
+        cut.p->combin_subjective(paper, pages, cut.combin);
+        bool asCut = paper.vecSubjRes.size() == cut.pages[0].vecSubjRes.size();
+        for (size_t k = 0; asCut && k < paper.vecSubjRes.size(); ++k)
+            asCut = paper.vecSubjRes[k].strImgPath == cut.pages[0].vecSubjRes[k].strImgPath &&
+                    paper.vecSubjRes[k].vecPartIds == std::vector<int32_t>{paper.vecSubjRes[k].nId};
+        ::_exit(paper.nStatus == quarn::kOutputFolderUnmakeable ? (asCut ? 0 : 2) : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: status not 7, 2: parts not kept as cut";
+    EXPECT_EQ(names_in(cut.folder()), before);  // no stack, no temporary file, every part
+    for (const result::SubjectiveResult& r : cut.pages[0].vecSubjRes)
+        EXPECT_EQ(cv::imread(r.strImgPath).size(), cv::Size(r.nWidth, r.nHeight)) << r.strImgPath;
+
+    // Without the limit the same step stacks and gives the parts up.
+    result::SinglePaperInfo paper;
+    cut.p->combin_subjective(paper, cut.pages, cut.combin);
+    EXPECT_EQ(paper.nStatus, 0);
+    EXPECT_NE(stack_of(paper, cut.d.model.pages[0].vecBoxInfo[0].nID), nullptr);
+    EXPECT_FALSE(fs::exists(fs::path(cut.folder()) / "30_1.jpg"));
+}
+
 // Part files written by hand: gray levels tell the parts apart in the stack.
 struct PartFiles {
     TempFolder dir;
@@ -179,6 +289,19 @@ struct PartFiles {
         r.strImgPath = dir / name;
         cv::imwrite(r.strImgPath, cv::Mat(size, CV_8UC(channels), cv::Scalar::all(gray)));
         pages[0].vecSubjRes.push_back(r);
+    }
+
+    // The paper step on the parts 1 and 2 of one question.
+    result::SinglePaperInfo combine() {
+        std::vector<preinfo::PaperTemplateInfo> templates(1);
+        preinfo::SubjChiInfo subj{false, false, {}, {}};
+        CPaperParse parser(templates, subj, dir.str(), "model", 0, false, nullptr, nullptr);
+        CombinInfo parts;
+        parts.vecQtNos = {7};
+        parts.vecItemIds = {1, 2};
+        result::SinglePaperInfo paper;
+        parser.combin_subjective(paper, pages, {parts});
+        return paper;
     }
 };
 
@@ -243,18 +366,41 @@ TEST(StackPartImages, PartsWithoutImagesStayAsCut) {
     EXPECT_TRUE(out.empty());
 
     // Through the paper step: with nothing stacked, the parts keep their records and scores.
-    std::vector<preinfo::PaperTemplateInfo> templates(1);
-    preinfo::SubjChiInfo subj{false, false, {}, {}};
-    CPaperParse parser(templates, subj, f.dir.str(), "model", 0, false, nullptr, nullptr);
-    CombinInfo parts;
-    parts.vecQtNos = {7};
-    parts.vecItemIds = {1, 2};
-    result::SinglePaperInfo paper;
-    parser.combin_subjective(paper, f.pages, {parts});
+    const result::SinglePaperInfo paper = f.combine();
     ASSERT_EQ(paper.vecSubjRes.size(), 2u);
     EXPECT_EQ(paper.vecSubjRes[0].vecPartIds, std::vector<int32_t>{1});
     EXPECT_EQ(paper.vecSubjRes[1].mapPartScores.at(2), std::vector<int32_t>{2});
     EXPECT_TRUE(f.pages[0].vecSubjRes.empty());
+}
+
+// A stack taller than a JPEG image can be: not written, logged, and the parts kept as cut.
+TEST(StackPartImages, StackTooTallForJpegKeepsItsParts) {
+    PartFiles f;
+    f.add(1, "7_1.png", {4, 33000}, 100);
+    f.add(2, "7_2.png", {4, 33000}, 100);
+    std::vector<result::SubjectiveResult> out;
+    const std::string log = f.dir / "stack.log";
+    quarn::install_log_sinks({quarn::make_file_sink(log)});
+    EXPECT_EQ(stack_part_images({1, 2}, f.pages, out), kStackNotWritten);
+    EXPECT_TRUE(out.empty());
+
+    const result::SinglePaperInfo paper = f.combine();
+    quarn::install_log_sinks({quarn::make_console_sink()});
+    EXPECT_EQ(paper.nStatus, quarn::kOutputFolderUnmakeable);
+    ASSERT_EQ(paper.vecSubjRes.size(), 2u);
+    for (const result::SubjectiveResult& r : paper.vecSubjRes) {
+        EXPECT_EQ(r.vecPartIds, std::vector<int32_t>{r.nId});
+        EXPECT_EQ(cv::imread(r.strImgPath, cv::IMREAD_UNCHANGED).rows, 33000) << r.strImgPath;
+    }
+    EXPECT_EQ(names_in(f.dir.str()), (std::vector<std::string>{"7_1.png", "7_2.png", "stack.log"}));
+    const std::string text = batchtest::read_all(log);
+    const std::string line = "] [Error] [stack_part_images:";
+    ASSERT_EQ(batchtest::count_of(text, line), 2u) << text;
+    const size_t at = text.find("] " + f.dir / "7.jpg" + " stacked image could not be written: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string rest = text.substr(at, text.find('\n', at) - at);  // the reason, on the same line
+    const std::string end = "; its parts stay as cut";
+    EXPECT_EQ(rest.compare(rest.size() - std::min(rest.size(), end.size()), end.size(), end), 0) << text;
 }
 
 // Answer-area names that the entry accepts, however odd, lead every renamed, stacked and drawn file

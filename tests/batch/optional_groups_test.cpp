@@ -4,14 +4,17 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "batch_log.h"
+#include "common/logger.h"
 #include "generated_batch.h"
 #include "generated_driver.h"
 
@@ -53,6 +56,24 @@ std::vector<const result::SubjectiveResult*> results_of(const result::SinglePape
 
 bool exists_in(const result::SinglePaperInfo& paper, const std::string& name) {
     return fs::exists(fs::path(paper.strPaperPath) / name);
+}
+
+// Every file a record points at is there, decodes, and holds the area the record describes.
+void expect_files_decode(const result::SinglePaperInfo& paper) {
+    for (const std::string& path : paper.vecUrlAPath) EXPECT_FALSE(cv::imread(path).empty()) << path;
+    for (const result::SubjectiveResult& r : paper.vecSubjRes)
+        EXPECT_EQ(cv::imread(r.strImgPath).size(), cv::Size(r.nWidth, r.nHeight)) << r.strImgPath;
+}
+
+// The answer area of a split group's member on the first page.
+preinfo::BoxInfo& member_area(sg::TemplateModel& model, const sg::OptionalTruth& split, size_t member) {
+    for (preinfo::BoxInfo& box : model.pages[0].vecBoxInfo)
+        if (box.nID == split.memberIds.at(member)) return box;
+    throw std::logic_error("no area of the member");
+}
+
+const sg::OptionalTruth& split_truth(const sg::PaperTruth& truth) {
+    return *std::find_if(truth.optional.begin(), truth.optional.end(), [](const sg::OptionalTruth& t) { return t.split; });
 }
 
 // Every group of the optional-groups sheet against the paper's truth, and the files left.
@@ -149,6 +170,79 @@ TEST(OptionalGroups, PaperWithAFailedPageKeepsEveryAreaAsCut) {
         EXPECT_TRUE(exists_in(paper, name)) << name;
 }
 
+// A student who answered a member of a split group but marked no bubble: the choice is completed
+// with the first member, as the group record says, but no member's answer is deleted.
+TEST(OptionalGroups, SplitGroupWithoutAMarkKeepsEveryMembersFile) {
+    GeneratedDriver d(sg::optional_groups_layout());
+    auto p = d.make({3});
+    for (const SpliteTT& rec : p->vecSpliteTT)
+        for (size_t j = 0; j < rec.vecRects.size(); ++j)
+            cv::rectangle(p->vecTotalImages[static_cast<size_t>(rec.vecPages[j])], rec.vecRects[j],
+                          cv::Scalar::all(255), cv::FILLED);
+    const std::string log = d.dir / "groups.log";
+    quarn::install_log_sinks({quarn::make_file_sink(log)});
+    d.run(*p);
+    quarn::install_log_sinks({quarn::make_console_sink()});
+    ASSERT_EQ(d.papers.size(), 1u);
+    const result::SinglePaperInfo& paper = d.papers[0];
+    ASSERT_EQ(paper.nStatus, 0);
+    const result::SubjChiRes* r = find_group(paper, {40, 41, 42}, kSplitCode);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->vecChosen, std::vector<int32_t>{40});
+    EXPECT_EQ(results_of(paper, {40}).size(), 1u);
+    EXPECT_TRUE(results_of(paper, {41}).empty());
+    EXPECT_TRUE(results_of(paper, {42}).empty());
+    for (const char* name : {"40.jpg", "41.jpg", "42.jpg"})
+        EXPECT_FALSE(cv::imread((fs::path(paper.strPaperPath) / name).string()).empty()) << name;
+    expect_files_decode(paper);
+    const std::string text = batchtest::read_all(log);
+    EXPECT_EQ(batchtest::count_of(text, "] [Warn] [split_choice:"), 1u) << text;
+    EXPECT_EQ(batchtest::count_of(text, "] optional group 40_41_42: 0 of 1 choices read from marks, completed as 40; "
+                                        "the files of its other answer areas are kept"),
+              1u)
+        << text;
+
+    // With its bubble read, the choice gives up the other members' files.
+    GeneratedDriver read(sg::optional_groups_layout());
+    auto q = read.make({3});
+    read.run(*q);
+    const sg::OptionalTruth& split = split_truth(read.fillings[0].truth);
+    ASSERT_EQ(split.chosen.size(), 1u);
+    for (size_t i = 0; i < split.numbers.size(); ++i)
+        EXPECT_EQ(exists_in(read.papers[0], std::to_string(split.numbers[i]) + ".jpg"),
+                  static_cast<int>(i) == split.chosen.front())
+            << split.numbers[i];
+}
+
+// An area that carries the name of the question a merge group's area is renamed after: neither
+// replaces the other.
+TEST(OptionalGroups, RenamedAreaNeverReplacesAnotherAreasFile) {
+    GeneratedDriver d(sg::optional_groups_layout());
+    auto p = d.make({4});
+    const sg::PaperTruth& truth = d.fillings[0].truth;
+    const preinfo::XX& group = d.model.subjChi.vecMerge[0];
+    const std::vector<int32_t> expected = expected_merge_choice(group, truth);
+    ASSERT_FALSE(expected.empty());
+    const std::string taken = std::to_string(expected[0]);
+    const sg::OptionalTruth& split = split_truth(truth);
+    ASSERT_EQ(split.chosen.size(), 1u);
+    const int32_t kept = split.numbers.at(static_cast<size_t>(split.chosen.front()));
+    member_area(d.model, split, static_cast<size_t>(split.chosen.front())).name = taken;  // read at run time
+    d.run(*p);
+    ASSERT_EQ(d.papers.size(), 1u);
+    const result::SinglePaperInfo& paper = d.papers[0];
+    ASSERT_EQ(paper.nStatus, 0);
+    const std::vector<const result::SubjectiveResult*> member = results_of(paper, {kept});
+    ASSERT_EQ(member.size(), 1u);
+    EXPECT_EQ(member[0]->strImgName, taken + ".jpg");
+    const std::vector<const result::SubjectiveResult*> areas = results_of(paper, group.vecIds);
+    ASSERT_EQ(areas.size(), expected.size());
+    EXPECT_EQ(areas[0]->nQtNo, expected[0]);
+    EXPECT_EQ(areas[0]->strImgName, taken + "_1.jpg");
+    EXPECT_NE(member[0]->nHeight, areas[0]->nHeight);  // so that the sizes tell the two files apart
+    expect_files_decode(paper);
+}
+
 struct MarkingCase {
     const char* what;
     sg::ChooseMarking marking;
@@ -241,6 +335,7 @@ struct MergeCase {
     std::vector<int32_t> chosen;      // the group's result
     std::vector<std::string> before;  // area files of the page
     std::vector<std::string> after;   // their names afterwards
+    std::vector<std::string> others = {};  // files of areas of other questions, there before
 };
 
 TEST(OptionalGroupRecords, MergeChoiceCompletesAndRenames) {
@@ -254,13 +349,23 @@ TEST(OptionalGroupRecords, MergeChoiceCompletesAndRenames) {
          {"21_22_0.jpg", "21_22_1.jpg"}, {"22.jpg", "21.jpg"}},
         {"more rows than questions", merge_record({21, 22}, 2, 3, {-1, -1, -1}, {0, 1, 2}), {21, 22},
          {"21_22_0.jpg", "21_22_1.jpg", "21_22_2.jpg"}, {"21.jpg", "22.jpg", "21_22_2.jpg"}},
-        {"the key is a text search", merge_record({21, 22}, 2, 1, {0}, {1}), {21}, {"21_22_1_2.jpg", "21_22_10.jpg"},
-         {"21_2.jpg", "210.jpg"}},
+        // The key is the whole start of an area's name: 21_22_10 is the area of group index 10,
+        // 121_22_0 one of questions 121 and 22.
+        {"the key ends at a part index or the extension", merge_record({21, 22}, 2, 1, {0}, {1}), {21},
+         {"21_22_1_2.jpg", "21_22_10.jpg"}, {"21_2.jpg", "21_22_10.jpg"}},
+        {"the key starts the name", merge_record({21, 22}, 2, 1, {1}, {0}), {22},
+         {"21_22_0.jpg", "121_22_0.jpg", "21_22_01.jpg"}, {"22.jpg", "121_22_0.jpg", "21_22_01.jpg"}},
+        // A renamed area takes the next free name rather than replace a file.
+        {"the question's name is taken", merge_record({21, 22}, 2, 1, {1}, {0}), {22}, {"21_22_0.jpg"}, {"22_1.jpg"},
+         {"22.jpg"}},
+        {"two rows left on one question", merge_record({21, 22}, 2, 3, {1, 1, 1}, {0, 1, 2}), {22, 21, 22},
+         {"21_22_0.jpg", "21_22_1.jpg", "21_22_2.jpg"}, {"22.jpg", "21.jpg", "22_1.jpg"}},
     };
     for (const MergeCase& c : cases) {
         RecordDriver d;
         std::vector<std::pair<std::string, std::vector<int32_t>>> areas;
         for (const std::string& name : c.before) areas.push_back({name, {21, 22}});
+        for (const std::string& name : c.others) std::ofstream(d.dir / name) << name;
         std::vector<result::SinglePaperInfo> pages = {d.page_with(areas)};
         result::SinglePaperInfo paper;
         std::vector<SpliteTT> splite;
@@ -275,8 +380,9 @@ TEST(OptionalGroupRecords, MergeChoiceCompletesAndRenames) {
             const result::SubjectiveResult& area = pages[0].vecSubjRes[k];
             EXPECT_EQ(area.strImgName, c.after[k]) << c.what;
             EXPECT_EQ(area.strImgPath, d.dir / c.after[k]) << c.what;
-            EXPECT_TRUE(fs::exists(area.strImgPath)) << c.what << " " << c.after[k];
+            EXPECT_EQ(batchtest::read_all(area.strImgPath), c.before[k]) << c.what << " " << c.after[k];
         }
+        for (const std::string& name : c.others) EXPECT_EQ(batchtest::read_all(d.dir / name), name) << c.what;
     }
 }
 

@@ -1,15 +1,21 @@
 // Mark reading on a warped page as the paper driver runs it: score boxes that reach past the page,
-// and the absence kinds.
+// score boxes of scans without colour, and the absence kinds.
 #include "batch/paper_parse.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "batch_log.h"
 #include "common/thread_pool.h"
+#include "generated_batch.h"
 #include "temp_folder.h"
 #include "tests/marks/generated_pages.h"
 #include "tests/marks/score_model_dir.h"
@@ -60,7 +66,7 @@ std::vector<int> read_scores(CPaperParse& parse, cv::Mat& page, const cv::Rect& 
     std::vector<std::future<int>> futures;
     {
         ThreadPool pool(1);
-        parse.start_score_tasks(page, 0, {scored_area(scoreBox)}, {}, {}, results, pool, futures);
+        parse.start_score_tasks(page, 0, {scored_area(scoreBox)}, {}, {}, results, pool, futures, false);
         for (std::future<int>& f : futures) EXPECT_EQ(f.get(), 0);
     }
     return results[0].vecCellValues;
@@ -187,6 +193,100 @@ TEST(PageMarks, ScoreBoxPastThePageEdgeMarksNoCell) {
     std::vector<int> out(kCells, 0);
     EXPECT_EQ(d.parse->scoreInfer.infer_score_box(cut, sc.box, 0, kCells, 3, 1, out), -1);
     EXPECT_EQ(out, std::vector<int>(kCells, 0));
+}
+
+// The cell values of a score box in the paper record: under the item, or under the first part
+// its answer area was stacked into.
+const std::vector<int32_t>* cells_of(const result::SinglePaperInfo& rec, int32_t itemId) {
+    for (const result::SubjectiveResult& r : rec.vecSubjRes) {
+        const auto found = r.mapPartScores.find(itemId);
+        if (found != r.mapPartScores.end()) return &found->second;
+    }
+    return nullptr;
+}
+
+std::string labels_of(const result::SinglePaperInfo& rec, int nID) {
+    std::string s;
+    for (const result::ChoiceResult& r : rec.vecChoiceRes)
+        if (r.nId == nID)
+            for (const std::string& l : r.vecLabels) s += l;
+    return s;
+}
+
+// A gray scan in a colour batch shows no red ink. Its score boxes are not read (every cell holds
+// the value of a box not read) and a Warning names it; the rest of its page is read as on any
+// scan, and the scores of the colour scans beside it are read. Paper 2 is scanned gray, the
+// first page of paper 3 is a PNG of three equal channels.
+TEST(PageMarks, ScoresOfAScanWithoutColourInAColourBatchAreNotRead) {
+    batchtest::GeneratedBatch b(sg::standard_layout());
+    ASSERT_EQ(b.paramCode, 0);
+    sg::ScanOptions colour;
+    sg::ScanOptions gray;
+    gray.colour = false;
+    b.add_paper(11, colour, false);
+    b.add_paper(12, gray, false);
+    b.add_paper(13, colour, false);
+    const size_t n = b.pages.size();
+    const std::string equalChannels = b.scans[2 * n];
+    {
+        cv::Mat g;
+        cv::cvtColor(cv::imread(equalChannels, cv::IMREAD_COLOR), g, cv::COLOR_BGR2GRAY);
+        cv::cvtColor(g, g, cv::COLOR_GRAY2BGR);
+        ASSERT_TRUE(cv::imwrite(equalChannels + ".png", g));
+        boost::filesystem::rename(equalChannels + ".png", equalChannels);
+    }
+
+    std::vector<batchtest::PaperSeen> seen;
+    const std::string batch = batchtest::unique_batch("no-colour");
+    ASSERT_EQ(b.run(batch, b.gen.card_type(), seen), 0);
+    ASSERT_EQ(seen.size(), 3u);
+    // The template page that each paper's scans show without colour.
+    const std::vector<std::vector<bool>> noColour = {{false, false}, {true, true}, {true, false}};
+    int unread = 0, read = 0;
+    for (size_t p = 0; p < seen.size(); ++p) {
+        const result::SinglePaperInfo& rec = seen[p].record;
+        const sg::PaperTruth& t = b.papers[p].truth;
+        SCOPED_TRACE("paper " + std::to_string(p + 1));
+        ASSERT_EQ(rec.nStatus, 0);
+        EXPECT_EQ(rec.strStuNumber, t.studentNumber);
+        EXPECT_EQ(rec.strBarCode, t.barcode);
+        for (const sg::ChoiceTruth& c : t.choices) EXPECT_EQ(labels_of(rec, c.nID), c.marked) << "question " << c.number;
+        for (const sg::ScoreTruth& st : t.scores) {
+            const std::vector<int32_t>* cells = cells_of(rec, st.nID);
+            ASSERT_NE(cells, nullptr) << "score box of item " << st.nID;
+            ASSERT_FALSE(cells->empty());
+            if (noColour[p][static_cast<size_t>(st.page)]) {
+                EXPECT_EQ(*cells, std::vector<int32_t>(cells->size(), result::kScoreCellNotRead)) << st.nID;
+                ++unread;
+                continue;
+            }
+            std::vector<int> marked;
+            for (size_t k = 0; k < cells->size(); ++k) {
+                EXPECT_GE((*cells)[k], 0) << st.nID;
+                if ((*cells)[k] > 0) marked.push_back(static_cast<int>(k));
+            }
+            EXPECT_EQ(marked, t.scoreInkDrawn ? st.markedCells : std::vector<int>()) << st.nID;
+            ++read;
+        }
+        for (const std::string& f : rec.vecUrlAPath) EXPECT_FALSE(cv::imread(f).empty()) << f;
+        for (const result::SubjectiveResult& r : rec.vecSubjRes) EXPECT_FALSE(cv::imread(r.strImgPath).empty()) << r.strImgPath;
+    }
+    EXPECT_GT(unread, 0);
+    EXPECT_GT(read, 0);
+
+    std::vector<std::string> warned;
+    std::istringstream log(batchtest::read_all(b.log_file(batch)));
+    const std::string head = "] [Warn] [api_processing_images:";
+    const std::string tail = " holds no colour: its score boxes are not read";
+    for (std::string line; std::getline(log, line);) {
+        const size_t at = line.find(head);
+        const size_t text = at == std::string::npos ? at : line.find("] ", at + head.size());
+        if (text == std::string::npos || line.size() < tail.size() ||
+            line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        warned.push_back(line.substr(text + 2, line.size() - tail.size() - text - 2));
+    }
+    EXPECT_EQ(warned, (std::vector<std::string>{b.scans[n], b.scans[n + 1], equalChannels}));
 }
 
 // A filled absence box of kind 1 or 2 reports its kind; with two filled boxes the later one's

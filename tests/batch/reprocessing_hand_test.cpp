@@ -317,6 +317,37 @@ TEST(HandEntry, AnchorsNoImageHoldsGiveACodeWithoutACrash) {
     }
 }
 
+// Pages registered by their four anchor areas alone, each with one more area box listed first
+// on the template side that reaches past the page's right edge (the first printed area's box
+// widened, so that it pairs with that area's scan box): only that box is lost, the printed areas
+// still register every page and the paper is read.
+TEST(HandEntry, AnAreaBoxPastItsImageLosesOnlyThatArea) {
+    sg::SheetLayout layout = sg::standard_layout();
+    layout.anchorAreas = 4;
+    GeneratedBatch b(layout);
+    ASSERT_EQ(b.paramCode, 0);
+    const sg::GeneratedPaper& paper = batchtest::add_damaged_paper(b, 61, sg::DamageOptions(), scan_options(true));
+    Anchors templateSide;
+    Anchors scanSide;
+    for (size_t i = 0; i < b.pages.size(); ++i) {
+        preinfo::PaperTemplateInfo tp = b.pages[i];
+        ASSERT_EQ(tp.vecLocationArea.size(), 4u);
+        tp.vecLocationPoint.clear();
+        tp.vecLocationCrossPoint.clear();
+        const sg::HandAnchors a = sg::hand_marked_anchors(tp, paper.scans[i].truth, 7, kHandErrorPx);
+        templateSide.push_back(a.templateSide);
+        scanSide.push_back(a.scanSide);
+        preinfo::LocationArea past = tp.vecLocationArea[0];
+        past.box.width = 2 * (tp.width - past.box.centerx) + 20;
+        auto& areas = templateSide.back().vecLocationArea;
+        areas.insert(areas.begin(), past);
+    }
+    std::vector<eapi::SingleErrorPaperInfo> out;
+    ASSERT_EQ(
+        batchtest::run_hand(b, unique_batch("area-past"), b.scans, templateSide, scanSide, CARD_RERUN_COLOUR, out), 0);
+    expect_records_match_truth(out, b, paper);
+}
+
 // Printed-mark sheets are registered from the template's own anchor points, whatever list the
 // host passed for the template side.
 TEST(HandEntry, PrintedMarkSheetsUseTheTemplatesAnchorPoints) {

@@ -1,4 +1,5 @@
-// The scan reader: whole scans as the image library reads them, cut or damaged ones refused.
+// The scan reader: whole scans as the image library reads them, cut or damaged ones refused, and
+// scans without colour told from colour ones.
 #include "batch/scan_reader.h"
 
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "temp_folder.h"
 #include "tools/sheetgen/sheet_generator.h"
@@ -17,14 +19,16 @@ namespace {
 namespace sg = quarn::sheetgen;
 using Bytes = std::vector<uchar>;
 
-// One generated colour scan of a filled sheet, as JPEG (the generator's file) and as PNG.
+// One generated colour scan of a filled sheet, as JPEG (the generator's file), PNG and BMP.
 struct Scans {
-    Bytes jpeg, png;
+    Bytes jpeg, png, bmp;
     Scans() {
         const sg::SheetGenerator gen(sg::standard_layout());
         const sg::GeneratedPaper paper = gen.make_paper(21, 1, sg::ScanOptions(), false);
         jpeg = paper.scans[0].bytes;
-        cv::imencode(".png", cv::imdecode(jpeg, cv::IMREAD_COLOR), png);
+        const cv::Mat image = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+        cv::imencode(".png", image, png);
+        cv::imencode(".bmp", image, bmp);
     }
 };
 
@@ -88,6 +92,8 @@ TEST(ScanReader, WholeScansAreReadAndCutOrDamagedOnesRefused) {
         {"PNG named .jpg", "s.jpg", [] { return scans().png; }, true},
         {"PNG cut to 35 %", "s.png", [] { return cut(scans().png, 0.35); }, false},
         {"PNG damaged at 60 %", "s.png", [] { return damaged(scans().png, 0.6); }, false},
+        {"whole BMP", "s.bmp", [] { return scans().bmp; }, true},
+        {"BMP cut to 50 %", "s.bmp", [] { return cut(scans().bmp, 0.5); }, false},
         {"empty file", "s.jpg", [] { return Bytes(); }, false},
     };
     TempFolder dir;
@@ -99,7 +105,14 @@ TEST(ScanReader, WholeScansAreReadAndCutOrDamagedOnesRefused) {
         for (bool colour : {true, false}) {
             const cv::Mat scan = quarn::read_scan(path, colour);
             EXPECT_EQ(!scan.empty(), c.readable) << c.what << (colour ? " in colour" : " in gray");
-            if (!c.readable || scan.empty()) continue;
+            // The steps after reading take an empty scan for gray; an empty one typed as colour
+            // (what the image library gives for a file whose data is cut after its header)
+            // would fail their one-channel checks.
+            if (scan.empty()) {
+                EXPECT_EQ(scan.type(), CV_8UC1) << c.what << (colour ? " in colour" : " in gray");
+                continue;
+            }
+            if (!c.readable) continue;
             // A readable scan is exactly what the image library reads.
             const cv::Mat library = cv::imread(path, colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE);
             ASSERT_EQ(scan.size(), library.size()) << c.what;
@@ -108,6 +121,40 @@ TEST(ScanReader, WholeScansAreReadAndCutOrDamagedOnesRefused) {
         }
         EXPECT_EQ(quarn::jpeg_data_problem(path).empty(), c.readable || bytes.empty() || bytes[0] != 0xFF) << c.what;
     }
+}
+
+// Colour is told exactly: one pixel of colour anywhere, a probed row or not, makes a colour scan.
+TEST(ScanReader, ScansWithoutColourAreToldFromColourOnes) {
+    const cv::Mat colour = cv::imdecode(scans().jpeg, cv::IMREAD_COLOR);
+    cv::Mat gray, grayAsColour;
+    cv::cvtColor(colour, gray, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(gray, grayAsColour, cv::COLOR_GRAY2BGR);
+    const auto with_pixel = [&](int y) {
+        cv::Mat m = grayAsColour.clone();
+        m.at<cv::Vec3b>(y, m.cols - 1)[2] = static_cast<uchar>(m.at<cv::Vec3b>(y, m.cols - 1)[2] ^ 1);
+        return m;
+    };
+    const struct {
+        const char* what;
+        cv::Mat scan;
+        bool noColour;
+    } cases[] = {
+        {"colour scan", colour, false},
+        {"gray scan", gray, true},
+        {"gray scan in three channels", grayAsColour, true},
+        {"one coloured pixel in the first row", with_pixel(0), false},
+        {"one coloured pixel in the last row", with_pixel(colour.rows - 1), false},
+        {"one coloured pixel in the middle", with_pixel(colour.rows / 2 + 3), false},
+        {"a view of the colour scan", colour(cv::Rect(10, 10, 200, 300)), false},
+        {"a view of the gray scan in three channels", grayAsColour(cv::Rect(10, 10, 200, 300)), true},
+        {"empty", cv::Mat(), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quarn::holds_no_colour(c.scan), c.noColour) << c.what;
+
+    // A gray JPEG file read in colour, as a colour card type reads it.
+    TempFolder dir;
+    ASSERT_TRUE(cv::imwrite(dir / "gray.jpg", gray));
+    EXPECT_TRUE(quarn::holds_no_colour(quarn::read_scan(dir / "gray.jpg", true)));
 }
 
 TEST(ScanReader, MissingFileIsEmpty) {

@@ -89,6 +89,7 @@ TEST(AtomicFile, RefusesWhatCannotBeEncodedOrPlaced) {
         EXPECT_EQ(quarn::write_image_atomically(c.path, c.img, {}, Existing::kReplace, &error), FileWrite::kFailed)
             << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.what << ": the reason goes on one log line";
         EXPECT_FALSE(fs::exists(c.path)) << c.what;
     }
     EXPECT_TRUE(names_in(dir.str()).empty());
@@ -140,6 +141,43 @@ TEST(AtomicFile, CopiesRegularFilesOnly) {
     EXPECT_EQ(quarn::copy_file_atomically(dir / "nosuch.png", dir / "error/nosuch.png"), FileWrite::kFailed);
     EXPECT_EQ(quarn::copy_file_atomically(dir.str(), dir / "error/folder.png"), FileWrite::kFailed);
     EXPECT_EQ(names_in(dir / "error"), (std::vector<std::string>{"linked.png", "scan.png"}));
+}
+
+TEST(AtomicFile, RenamesOntoAFreeNameOnly) {
+    TempFolder dir;
+    write_text(dir / "21_22_0.jpg", "area");
+    write_text(dir / "22.jpg", "other");
+    fs::create_directories(dir / "21.jpg");
+    struct Case {
+        const char* what;
+        std::string target;
+        FileWrite expected;
+    };
+    const Case cases[] = {
+        {"a file there", dir / "22.jpg", FileWrite::kTaken},
+        {"a folder there", dir / "21.jpg", FileWrite::kTaken},
+        {"missing folder", dir / "missing/22.jpg", FileWrite::kFailed},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(quarn::rename_file_atomically(dir / "21_22_0.jpg", c.target, &error), c.expected) << c.what;
+        EXPECT_EQ(error.empty(), c.expected != FileWrite::kFailed) << c.what;
+        EXPECT_EQ(read_all(dir / "21_22_0.jpg"), "area") << c.what;
+    }
+    EXPECT_EQ(read_all(dir / "22.jpg"), "other");
+    EXPECT_TRUE(fs::is_directory(dir / "21.jpg"));
+
+    EXPECT_EQ(quarn::rename_file_atomically(dir / "21_22_0.jpg", dir / "22_1.jpg"), FileWrite::kWritten);
+    EXPECT_EQ(read_all(dir / "22_1.jpg"), "area");
+    EXPECT_EQ(quarn::rename_file_atomically(dir / "21_22_0.jpg", dir / "23.jpg"), FileWrite::kFailed);  // gone
+    EXPECT_EQ(names_in(dir.str()), (std::vector<std::string>{"21.jpg", "22.jpg", "22_1.jpg"}));
+}
+
+TEST(AtomicFile, NumberedPathsKeepTheExtension) {
+    EXPECT_EQ(quarn::numbered_path("/p/30.jpg", 0), "/p/30.jpg");
+    EXPECT_EQ(quarn::numbered_path("/p/30.jpg", 1), "/p/30_1.jpg");
+    EXPECT_EQ(quarn::numbered_path("/p/22_2.jpg", 12), "/p/22_2_12.jpg");
+    EXPECT_EQ(quarn::numbered_path("/p.d/area", 2), "/p.d/area_2");  // a dot of the folder is no extension
 }
 
 }  // namespace

@@ -270,53 +270,120 @@ TEST(HandTransform, TooFewOrDegeneratePairsLeaveTheRecordUntouched) {
     }
 }
 
+// A gray scan of known transform of a generated sheet's first page, and the anchor areas of the
+// page marked on it by hand: each box a little off the printed area.
+struct MarkedAreas {
+    MarkedAreas() : sheet(gray_layout(), "hand_areas") {
+        sg::ScanParams params;
+        params.rotationDeg = 3;
+        params.scale = 0.9;
+        params.shiftX = 12;
+        params.colour = false;
+        scan = sheet.gen.scan_page_with(sheet.gen.template_image(0), 0, params);
+        tpGray = sheet.gen.template_image(0);
+        const preinfo::PaperTemplateInfo& tp = sheet.pages[0];
+        tpAnchors.vecLocationArea = tp.vecLocationArea;
+        for (const preinfo::LocationArea& a : tp.vecLocationArea) {
+            const cv::Point2d c = apply_perspective(scan.truth.templateToScan, {a.box.centerx, a.box.centery});
+            preinfo::LocationArea marked = a;
+            marked.box = {c.x + 4, c.y - 3, a.box.width * 0.9, a.box.height * 0.9};
+            scanAnchors.vecLocationArea.push_back(marked);
+        }
+    }
+    static sg::SheetLayout gray_layout() {
+        sg::SheetLayout layout = sg::standard_layout();
+        layout.colour = false;
+        return layout;
+    }
+    int pair(const analysis::LocationResult& tpSide, const analysis::LocationResult& scanSide,
+             ErLcpt2Info& info) const {
+        CPageMatcher m;
+        return m.make_area_cups(static_cast<double>(tpGray.cols) / scan.image.cols,
+                                static_cast<double>(tpGray.rows) / scan.image.rows, tpGray, scan.image, tpSide,
+                                scanSide, info);
+    }
+    // Every pair's scan side lies where the scan truly shows its template side.
+    void expect_true_pairs(const ErLcpt2Info& info, size_t count) const {
+        ASSERT_EQ(info.vecCups.size(), count);
+        EXPECT_EQ(info.vecCupsAll.size(), count);
+        EXPECT_EQ(info.vecMbPoints.size(), count);
+        EXPECT_EQ(info.vecPtPoints.size(), count);
+        for (const ErLcpt2Info::Cups& c : info.vecCups) {
+            const cv::Point2d truth = apply_perspective(scan.truth.templateToScan, c.mbPoint);
+            EXPECT_LT(std::hypot(truth.x - c.ptPoint.x, truth.y - c.ptPoint.y), 2.0);
+        }
+    }
+
+    quarn::testing::GeneratedSheet sheet;
+    sg::GeneratedScan scan;
+    cv::Mat tpGray;
+    analysis::LocationResult tpAnchors;
+    analysis::LocationResult scanAnchors;
+};
+
 // Anchor areas of a generated sheet, marked on a scan of known transform: each pairs with the
 // printed area, its scan side where the scan truly shows the area's centre.
 TEST(HandAreas, AreasPairByOverlapAndFeaturesAtTheirTruePlace) {
-    sg::SheetLayout layout = sg::standard_layout();
-    layout.colour = false;
-    quarn::testing::GeneratedSheet sheet(layout, "hand_areas");
-    sg::ScanParams params;
-    params.rotationDeg = 3;
-    params.scale = 0.9;
-    params.shiftX = 12;
-    params.colour = false;
-    const sg::GeneratedScan scan = sheet.gen.scan_page_with(sheet.gen.template_image(0), 0, params);
-    const preinfo::PaperTemplateInfo& tp = sheet.pages[0];
-    ASSERT_GE(tp.vecLocationArea.size(), 2u);
-
-    analysis::LocationResult tpAnchors;
-    analysis::LocationResult scanAnchors;
-    tpAnchors.vecLocationArea = tp.vecLocationArea;
-    for (const preinfo::LocationArea& a : tp.vecLocationArea) {
-        const cv::Point2d c = apply_perspective(scan.truth.templateToScan, {a.box.centerx, a.box.centery});
-        preinfo::LocationArea marked = a;
-        marked.box = {c.x + 4, c.y - 3, a.box.width * 0.9, a.box.height * 0.9};  // a little off, by hand
-        scanAnchors.vecLocationArea.push_back(marked);
-    }
-    // A third area marked where the sheet has none: nothing to match there.
-    preinfo::LocationArea stray = tp.vecLocationArea[0];
+    MarkedAreas f;
+    ASSERT_GE(f.tpAnchors.vecLocationArea.size(), 2u);
+    const size_t printed = f.tpAnchors.vecLocationArea.size();
+    // A further area marked where the sheet has none: nothing to match there.
+    preinfo::LocationArea stray = f.tpAnchors.vecLocationArea[0];
     stray.box.centery += 600;
-    tpAnchors.vecLocationArea.push_back(stray);
+    f.tpAnchors.vecLocationArea.push_back(stray);
 
-    cv::Mat tpGray = sheet.gen.template_image(0);
-    CPageMatcher m;
     ErLcpt2Info info;
-    EXPECT_EQ(m.make_area_cups(static_cast<double>(tpGray.cols) / scan.image.cols,
-                               static_cast<double>(tpGray.rows) / scan.image.rows, tpGray, scan.image, tpAnchors,
-                               scanAnchors, info),
-              0);
-    ASSERT_EQ(info.vecCups.size(), 2u);
-    EXPECT_EQ(info.vecCupsAll.size(), 2u);
-    EXPECT_EQ(info.vecMbPoints.size(), 2u);
-    EXPECT_EQ(info.vecPtPoints.size(), 2u);
-    for (const ErLcpt2Info::Cups& c : info.vecCups) {
-        const cv::Point2d truth = apply_perspective(scan.truth.templateToScan, c.mbPoint);
-        EXPECT_LT(std::hypot(truth.x - c.ptPoint.x, truth.y - c.ptPoint.y), 2.0);
+    EXPECT_EQ(f.pair(f.tpAnchors, f.scanAnchors, info), 0);
+    f.expect_true_pairs(info, printed);
+}
+
+// A hand-marked area box that cannot be cut from its image (reaching past it, of negative size,
+// or at a place no image has), on the template side or on the scan side, loses its own area
+// only: the areas after it still pair. Each bad template box is the first printed area's box
+// changed, listed first, so that it overlaps that area's scan box and is paired with it.
+TEST(HandAreas, AnAreaBoxThatNoImageHoldsLosesOnlyItsArea) {
+    enum Change { PastRight, PastTop, NegativeSize, NoPlace, ScanPastTop, ScanNoPlace };
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = {
+        {"template box past the right edge", PastRight}, {"template box past the top edge", PastTop},
+        {"template box of negative size", NegativeSize}, {"template box at no place", NoPlace},
+        {"scan box past the top edge", ScanPastTop},     {"scan box at no place", ScanNoPlace},
+    };
+    const MarkedAreas f;
+    const size_t printed = f.tpAnchors.vecLocationArea.size();
+    ASSERT_GE(printed, 2u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        analysis::LocationResult tpAnchors = f.tpAnchors;
+        analysis::LocationResult scanAnchors = f.scanAnchors;
+        preinfo::LocationArea bad = tpAnchors.vecLocationArea[0];
+        preinfo::CenterBox& b = bad.box;
+        switch (c.change) {
+            case PastRight: b.width = 2 * (f.tpGray.cols - b.centerx) + 20; break;
+            case PastTop: b.height = 2 * b.centery + 20; break;
+            case NegativeSize: b.width = -b.width; b.height = -b.height; break;
+            case NoPlace: b.centerx = kNaN; break;
+            case ScanPastTop: {
+                preinfo::CenterBox& partner = scanAnchors.vecLocationArea[0].box;
+                partner.height = 2 * partner.centery + 20;
+                break;
+            }
+            case ScanNoPlace: b.centery = kInf; break;
+        }
+        if (c.change == ScanNoPlace) scanAnchors.vecLocationArea.insert(scanAnchors.vecLocationArea.begin(), bad);
+        if (c.change != ScanNoPlace && c.change != ScanPastTop)
+            tpAnchors.vecLocationArea.insert(tpAnchors.vecLocationArea.begin(), bad);
+
+        ErLcpt2Info info;
+        EXPECT_EQ(f.pair(tpAnchors, scanAnchors, info), 0);
+        // A scan box past the scan's edge loses the template area it pairs with.
+        f.expect_true_pairs(info, c.change == ScanPastTop ? printed - 1 : printed);
     }
 }
 
-TEST(HandAreas, BoxesThatNoImageHoldsEndTheAreasWithoutACrash) {
+TEST(HandAreas, BoxesThatNoImageHoldsPairNothingAndCrashNothing) {
     analysis::LocationResult tp;
     preinfo::LocationArea a;
     a.box = {300, 300, 100, 60};
