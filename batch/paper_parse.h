@@ -157,8 +157,9 @@ private:
                                                     std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge,
                                                     bool& folderMade);
     // The paper record: scan and page image paths, the paper status (also for a paper whose folder
-    // could not be made), the copies in "error" when some template page got no image, and the
-    // result drawings of a paper of status 0 when drawing is on.
+    // could not be made or some of whose page images or answer areas could not be written), the
+    // copies in "error" when some template page got no image, and the result drawings of a paper
+    // of status 0 when drawing is on.
     result::SinglePaperInfo paper_record(const std::vector<int>& indexes, int paperNo, bool last,
                                          std::vector<result::SinglePaperInfo>& pages, bool folderMade,
                                          std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge);
