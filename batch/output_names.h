@@ -24,7 +24,8 @@ constexpr int kOutputFolderUnmakeable = 7;
 // the same reason.
 constexpr int kOutputNotWritten = kOutputFolderUnmakeable;
 
-// False when the name holds "/", "\\" or "..".
+// False when the name holds "/", "\\", ".." or a control character (a newline or a tab would
+// break the log file's name and every line that names a file).
 bool is_safe_path_name(const std::string& name);
 
 // 0, kUnsafeBatchName or kUnsafeItemName: the batch name first (also refused when it is ".", which

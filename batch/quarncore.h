@@ -55,29 +55,37 @@ QUARN_API int api_param_json(CARD_TYPE cardType, const char* jsonPath, std::map<
 using PaperCallback = int (*)(result::SinglePaperInfo&, void*);
 
 // Processes a batch: every run of templates.size() consecutive images is one paper, its pages in
-// any order and orientation. Calls back once per paper, in order, on the calling thread.
-// Returns 0, or without a callback and without output folders: 2 empty batch name (or one holding
-// "/", "\\" or "..", or the name ".", refused before anything is written), 3 empty save path,
-// 4 no template pages, 5 no images, 6 image count not a multiple of the page count, 20 a template
-// box outside its page or with a bad identifier (or an answer-area name holding "/", "\\" or
-// "..", refused before anything is written); or without a callback and before any scan is read:
-// 7 the batch folder save_path/YYYYMMDD/batch (with its "error" folder, and "analysis" when
-// drawing) cannot be made, for example under a regular file. level and flag have no effect.
-// Throws a char* text when the log folder or the model folder is missing or a template image
-// cannot be read.
+// any order and orientation. Calls back once per paper, in order, on the calling thread; each
+// paper's own outcome is its record's nStatus (docs/records.md). level and flag have no effect.
+// Returns:
+//     0  the batch was read
+//     2  an empty batch name, or one holding "/", "\\", "..", a control character (a line break,
+//        a tab), or the name "." (names are refused before anything is written)
+//     3  an empty save path
+//     4  no template pages
+//     5  no images
+//     6  an image count that is not a multiple of the page count
+//     7  the batch folder save_path/YYYYMMDD/batch (with its "error" folder, and "analysis" when
+//        drawing) cannot be made, for example under a regular file; no scan is read
+//    20  a template box outside its page or with a bad identifier, or an answer-area name holding
+//        "/", "\\", ".." or a control character (names are refused before anything is written)
+// A code other than 0 comes without any callback, and without output folders but for 7. Throws a
+// char* text when the log folder or the model folder is missing or a template image cannot be
+// read.
 //
 // Output files: every page image, answer area, stacked answer, drawing and "error" copy is written
 // under a temporary name in its folder (".<name>.<pid>-<n>.part") and renamed into place once
 // whole, so a file under its final name is always complete; a killed process leaves at most such
 // temporary files, which may be deleted. Each paper takes a folder no other call has taken (also
 // a call of the same batch name at the same time), so a re-run after a crash writes complete new
-// papers beside the old ones. A paper whose own folder cannot be made, or one of whose page images,
-// answer areas or stacked answers could not be written (a full disk, a file-size limit, a folder
-// that takes no files), comes back with status 7, logged at Error naming each file; it gets no
-// drawing, optional-question choices or answer-area results, as any paper of a non-zero status. So
-// the files that the record of a paper of status 0 names exist and are complete. A drawing or an
-// "error" copy that cannot be written is logged and the batch goes on; a paper whose scan could
-// not be copied keeps that page's vecUrlAPath entry on the scan itself.
+// papers beside the old ones. A paper whose own folder cannot be made, or one of whose page images
+// or answer areas could not be written (a full disk, a file-size limit, a folder that takes no
+// files), comes back with status 7, logged at Error naming each file; it gets no drawing,
+// optional-question choices or answer-area results, as any paper of a non-zero status. A stack of
+// a cut question that cannot be written gives status 7 too, its parts staying in the record as
+// cut. So the files that the record of a paper of status 0 names exist and are complete. A
+// drawing or an "error" copy that cannot be written is logged and the batch goes on; a paper whose
+// scan could not be copied keeps that page's vecUrlAPath entry on the scan itself.
 QUARN_API int api_processing_images(const char* batch, const char* save_path,
                                     const std::vector<preinfo::PaperTemplateInfo>& templates,
                                     preinfo::SubjChiInfo& subj, const std::vector<std::string>& images,
@@ -89,10 +97,12 @@ QUARN_API int api_processing_images(const char* batch, const char* save_path,
 // marks; the others upright from the page's anchors, then with self-found text blocks, then from
 // whole-page features, each result tested for plausibility. Calls back once with the paper's
 // record (its status tells which page still did not register), as api_processing_images does.
-// Returns the codes of api_processing_images (7 included: no scan is read then), where 6 means the
-// image count is not exactly the page count (more images than template pages are refused, not
-// read). level and flag have no
-// effect. Throws as api_processing_images does.
+// level and flag have no effect. Throws as api_processing_images does.
+// Returns:
+//     0  the paper was read again (its record's nStatus says whether every page registered)
+//  2..5, 7, 20  as api_processing_images (7: no scan is read)
+//     6  the image count is not exactly the page count (more images than template pages are
+//        refused, not read)
 QUARN_API int api_processing_error_images_self(const char* batch, const char* save_path,
                                                const std::vector<preinfo::PaperTemplateInfo>& templates,
                                                preinfo::SubjChiInfo& subj, const std::vector<std::string>& images,
@@ -151,6 +161,8 @@ constexpr int kBoostTestFolderMissing = 1;
 }  // namespace quarn
 
 // Diagnostic: makes the folder with all missing parents unless it exists and logs the path with
-// " crate succ". Returns 0, or 1 (logged at Fatal with the file system's reason) when the folder
-// is not there afterwards; nothing is thrown.
+// " crate succ"; nothing is thrown.
+// Returns:
+//     0  the folder is there
+//     1  the folder is not there afterwards (logged at Fatal with the file system's reason)
 QUARN_API int api_boost_test(std::string path);

@@ -9,7 +9,10 @@
 #include <boost/filesystem.hpp>
 
 #include "host/console_capture.h"
+#include "host/log_file.h"
 #include "host/paper_json.h"
+#include "host/paper_outcome.h"
+#include "host/template_boxes.h"
 
 namespace fs = boost::filesystem;
 
@@ -27,19 +30,32 @@ struct Progress {
     std::ostream* messages;
     size_t pagesPerPaper;
     size_t papersTotal;
-    size_t papersDone = 0;
+    BatchSummary summary;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+    double seconds() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
 };
 
 int on_paper(result::SinglePaperInfo& paper, void* user) {
     Progress& p = *static_cast<Progress*>(user);
     *p.json << paper_to_json(paper) << '\n' << std::flush;
-    ++p.papersDone;
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - p.start).count();
+    p.summary.add(paper);
+    const size_t done = p.summary.papers();
+    const double s = p.seconds();
+    // The papers left take as long each as the papers done so far.
+    const double left = done < p.papersTotal ? s / static_cast<double>(done) * static_cast<double>(p.papersTotal - done) : 0;
     char line[128];
-    std::snprintf(line, sizeof line, "papers %zu/%zu, %.2f pages/s\n", p.papersDone, p.papersTotal,
-                  s > 0 ? static_cast<double>(p.papersDone * p.pagesPerPaper) / s : 0.0);
-    *p.messages << line << std::flush;
+    std::snprintf(line, sizeof line, "papers %zu/%zu, %.1f s, %.2f pages/s", done, p.papersTotal, s,
+                  s > 0 ? static_cast<double>(done * p.pagesPerPaper) / s : 0.0);
+    *p.messages << line;
+    if (done < p.papersTotal) {
+        std::snprintf(line, sizeof line, ", about %.0f s left", left);
+        *p.messages << line;
+    }
+    if (paper.nStatus != 0) *p.messages << "; paper " << paper.nPaperNo << " not read (status " << paper.nStatus << ")";
+    *p.messages << std::endl;
     return 0;
 }
 
@@ -69,14 +85,14 @@ std::vector<std::string> collect_scans(const std::vector<std::string>& inputs, s
 const char* processing_code_text(int code) {
     switch (code) {
         case 0: return "ok";
-        case 2: return "empty batch name, or one holding \"/\", \"\\\" or \"..\", or the name \".\"";
+        case 2: return "empty batch name, or one holding \"/\", \"\\\", \"..\" or a control character, or the name \".\"";
         case 3: return "empty output folder";
         case 4: return "no template pages";
         case 5: return "no images";
         case 6: return "the number of images is not a multiple of the number of template pages";
         case 7: return "the batch folder under the output folder cannot be made";
         case 20: return "a template box outside its page or with a bad identifier, or an answer-area name holding "
-                        "\"/\", \"\\\" or \"..\"";
+                        "\"/\", \"\\\", \"..\" or a control character";
         default: return "unknown code";
     }
 }
@@ -84,25 +100,28 @@ const char* processing_code_text(int code) {
 int run_batch(const BatchRun& run, const std::vector<preinfo::PaperTemplateInfo>& pages, preinfo::SubjChiInfo& subj,
               const std::vector<std::string>& scans, std::ostream& json, std::ostream& messages) {
     Progress progress{nullptr, &messages, std::max<size_t>(1, pages.size()),
-                      pages.empty() ? 0 : scans.size() / pages.size()};
+                      pages.empty() ? 0 : scans.size() / pages.size(), BatchSummary()};
     std::string failure;
     const int code = call_captured(run.verbose, json, failure, [&](std::ostream& lines) {
         progress.json = &lines;
         return api_processing_images(run.batchName.c_str(), run.outDir.c_str(), pages, subj, scans, LOG_INFO, false,
                                      static_cast<CARD_TYPE>(run.cardType), &on_paper, &progress);
     });
-    const std::string logFile = open_log_file();
-    if (!logFile.empty()) messages << "log: " << logFile << '\n';
+    messages << log_line(run.batchName) << '\n';
     if (!failure.empty()) {
-        messages << "api_processing_images failed after " << progress.papersDone << " paper(s): " << failure << '\n';
+        messages << "api_processing_images failed after " << progress.summary.papers() << " paper(s): " << failure << '\n';
         return 4;
     }
     if (code != 0) {
         messages << "api_processing_images returned " << code << ": " << processing_code_text(code) << '\n';
+        write_refused_box(messages, code, pages);
         return 3;
     }
-    messages << progress.papersDone << " paper(s) of " << scans.size() << " scan(s); output folders under "
-             << run.outDir << '\n';
+    char took[64];
+    std::snprintf(took, sizeof took, "%.1f s", progress.seconds());
+    messages << progress.summary.papers() << " paper(s) of " << scans.size() << " scan(s) in " << took
+             << "; output folders under " << run.outDir << '\n';
+    progress.summary.write(messages);
     return 0;
 }
 

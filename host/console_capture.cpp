@@ -5,10 +5,6 @@
 
 #include <cstdio>
 
-#include <boost/filesystem.hpp>
-
-namespace fs = boost::filesystem;
-
 namespace quarnhost {
 
 StdoutRedirect::StdoutRedirect(bool toStderr) {
@@ -40,22 +36,6 @@ std::streamsize FdBuf::xsputn(const char* s, std::streamsize n) {
         done += w;
     }
     return done;
-}
-
-std::string open_log_file() {
-    char exe[4096] = {0};
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return {};
-    const std::string logRoot = fs::path(std::string(exe, static_cast<size_t>(n))).parent_path().string() + "/log_dll/";
-    boost::system::error_code ec;
-    for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
-        char target[4096] = {0};
-        const ssize_t len = ::readlink(it->path().c_str(), target, sizeof target - 1);
-        if (len <= 0) continue;
-        const fs::path file(std::string(target, static_cast<size_t>(len)));
-        if (file.string().compare(0, logRoot.size(), logRoot) == 0 && file.extension() == ".log") return file.string();
-    }
-    return {};
 }
 
 }  // namespace quarnhost

@@ -1,5 +1,5 @@
 // What the host program does around each library call: the library's console lines kept off
-// standard output, the JSON lines written to the real one, and the log file the call wrote.
+// standard output and the JSON lines written to the real one.
 #pragma once
 
 #include <exception>
@@ -60,11 +60,5 @@ int call_captured(bool verbose, std::ostream& json, std::string& failure, Call c
     out.flush();
     return code;
 }
-
-// The log file the call wrote. The library keeps its batch's log file open after the call (its
-// file sink stays installed until the next batch), so the file is the one this process holds open
-// under log_dll beside this program. Looking for the newest file of the batch's name instead
-// names another process's file when two batches of one name run at once.
-std::string open_log_file();
 
 }  // namespace quarnhost

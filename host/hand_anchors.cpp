@@ -3,9 +3,12 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+
+#include "host/text_position.h"
 
 namespace quarnhost {
 namespace {
@@ -86,7 +89,47 @@ analysis::LocationResult own_anchors(const preinfo::PaperTemplateInfo& page) {
     return r;
 }
 
+// One anchor a line, so that each can be edited or deleted on its own.
+void write_rows(std::ostream& out, const char* key, const std::vector<std::vector<double>>& rows, const char* indent,
+                bool last) {
+    out << indent << "\"" << key << "\": [";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        out << (i ? ",\n" : "\n") << indent << "  [";
+        for (size_t k = 0; k < rows[i].size(); ++k) out << (k ? ", " : "") << rows[i][k];
+        out << "]";
+    }
+    out << (rows.empty() ? "]" : "\n" + std::string(indent) + "]") << (last ? "" : ",") << "\n";
+}
+
+void write_side(std::ostream& out, const char* name, const preinfo::PaperTemplateInfo& page, bool last) {
+    std::vector<std::vector<double>> points, areas, crosses;
+    for (const preinfo::LocationPoint& p : page.vecLocationPoint)
+        points.push_back({p.box.centerx, p.box.centery, p.box.width, p.box.height});
+    for (const preinfo::LocationArea& a : page.vecLocationArea)
+        areas.push_back({a.box.centerx, a.box.centery, a.box.width, a.box.height});
+    for (const preinfo::LocationCrossPoint& c : page.vecLocationCrossPoint)
+        crosses.push_back({c.box.centerx, c.box.centery, static_cast<double>(c.sign)});
+    out << "    \"" << name << "\": {\n";
+    write_rows(out, "points", points, "      ", false);
+    write_rows(out, "areas", areas, "      ", false);
+    write_rows(out, "crosses", crosses, "      ", true);
+    out << "    }" << (last ? "" : ",") << "\n";
+}
+
 }  // namespace
+
+std::string anchor_skeleton(const std::vector<preinfo::PaperTemplateInfo>& pages) {
+    std::ostringstream out;
+    out << "{\"pages\": [\n";
+    for (size_t i = 0; i < pages.size(); ++i) {
+        out << "  {\n";
+        write_side(out, "template", pages[i], false);
+        write_side(out, "scan", pages[i], true);
+        out << "  }" << (i + 1 < pages.size() ? "," : "") << "\n";
+    }
+    out << "]}\n";
+    return out.str();
+}
 
 std::string read_hand_anchors(const std::string& path, const std::vector<preinfo::PaperTemplateInfo>& pages,
                               HandAnchorFile& out) {
@@ -94,10 +137,11 @@ std::string read_hand_anchors(const std::string& path, const std::vector<preinfo
     if (!in) return "cannot read " + path;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
+    // Iterative: a file of deeply nested brackets must not use up the stack.
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (doc.HasParseError())
-        return path + ": not JSON (" + rapidjson::GetParseError_En(doc.GetParseError()) + " at byte " +
-               std::to_string(doc.GetErrorOffset()) + ")";
+        return path + ": not JSON (" + rapidjson::GetParseError_En(doc.GetParseError()) + " at " +
+               describe(position_of(text, doc.GetErrorOffset())) + ")";
     if (!doc.IsObject() || !doc.HasMember("pages") || !doc["pages"].IsArray()) return path + ": no \"pages\" list";
     out = HandAnchorFile();
     size_t i = 0;

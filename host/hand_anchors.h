@@ -28,6 +28,11 @@ struct HandAnchorFile {
 std::string read_hand_anchors(const std::string& path, const std::vector<preinfo::PaperTemplateInfo>& pages,
                               HandAnchorFile& out);
 
+// An anchor file for the template pages: each page's "template" side holds the page's own anchor
+// points, areas and crosses, and its "scan" side a copy of them, to be moved to where each anchor
+// lies on the scan (or deleted where it cannot be seen). One anchor a line.
+std::string anchor_skeleton(const std::vector<preinfo::PaperTemplateInfo>& pages);
+
 // The usage lines that describe the file.
 const char* hand_anchors_usage();
 

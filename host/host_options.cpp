@@ -54,6 +54,8 @@ std::string parse_options(int argc, const char* const* argv, HostOptions& option
             }
         } else if (arg == "--verbose") {
             options.verbose = true;
+        } else if (arg == "--anchor-skeleton") {
+            options.anchorSkeleton = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return "unknown option " + arg;
         } else {
@@ -72,22 +74,28 @@ std::string parse_options(int argc, const char* const* argv, HostOptions& option
     if (!options.reprocess.empty() && !options.wants_batch()) return "--reprocess needs --out, --batch and the scans";
     if (options.reprocess == "hand" && options.anchorsPath.empty()) return "--reprocess hand needs --anchors";
     if (options.reprocess != "hand" && !options.anchorsPath.empty()) return "--anchors goes with --reprocess hand";
+    if (options.anchorSkeleton && options.wants_batch()) return "--anchor-skeleton goes without a batch";
     return {};
 }
 
 std::string usage_text(const std::string& program) {
     return "usage: " + program +
-           " --template SHEET.json --card-type N [--out DIR --batch NAME [--verbose]\n"
+           " --template SHEET.json --card-type N [--anchor-skeleton |\n"
+           "       --out DIR --batch NAME [--verbose]\n"
            "       [--reprocess self | --reprocess hand --anchors ANCHORS.json] IMAGE_OR_FOLDER...]\n"
            "\n"
-           "Reads the sheet template with api_param_json. Without a batch it prints what the reader\n"
-           "understood: its pages (size, image, item counts), optional-question groups and score boxes.\n"
+           "Reads the sheet template with api_param_json; a key the reader does not know is warned of,\n"
+           "and a template it refuses is explained: the code, where in the document, what to fix.\n"
+           "Without a batch it prints what the reader understood: its pages (size, image, item counts),\n"
+           "optional-question groups and score boxes.\n"
            "With --out, --batch and images it runs api_processing_images on them: every run of as many\n"
            "scans as the template has pages is one paper, its pages in any order and orientation.\n"
            "Standard output then carries one JSON line per paper with every field of its record;\n"
-           "standard error shows the progress (papers done, pages per second) and the outcome.\n"
+           "standard error shows the progress (papers done, time taken and left, pages per second), the\n"
+           "log file and the outcome: the papers by status, and each paper not read with its scans.\n"
            "\n"
-           "  --template FILE   sheet-template JSON document\n"
+           "  --template FILE   sheet-template JSON document (docs/template.md); a bare file name is\n"
+           "                    read from the current folder\n"
            "  --card-type N     5 or 9: printed-mark sheets (coordinates doubled);\n"
            "                    6 or 10: page images named relative to the template's folder;\n"
            "                    5 and 6 read the scans in colour (score boxes need it), 9 and 10 in gray\n"
@@ -104,14 +112,17 @@ std::string usage_text(const std::string& program) {
            "                    (api_processing_error_images_hand): one JSON line per page record, with\n"
            "                    every box of the template page and what was read in it\n"
            "  --anchors FILE    the hand mode's anchor file (below)\n"
+           "  --anchor-skeleton print an anchor file for the template: each page's own anchors as the\n"
+           "                    template side and a copy as the scan side, to edit for --anchors\n"
            "  IMAGE_OR_FOLDER   scan files, or folders whose .jpg/.jpeg/.png/.tif/.tiff/.bmp files are\n"
            "                    taken in name order; each must exist\n"
            "  -h, --help        this text\n"
            "\n" + std::string(hand_anchors_usage()) +
            "\n"
-           "Exit status: 0 done; 1 the template could not be read; 2 command-line error (also a scan\n"
-           "file or folder that is not there, or an anchor file that cannot be taken); 3 the processing\n"
-           "entry returned a code; 4 it failed with an exception.\n";
+           "Exit status: 0 done (the closing summary lists the papers not read); 1 the template could\n"
+           "not be read; 2 command-line error (also a scan file or folder that is not there, or an\n"
+           "anchor file that cannot be taken); 3 the processing entry returned a code; 4 it failed with\n"
+           "an exception.\n";
 }
 
 }  // namespace quarnhost

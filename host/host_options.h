@@ -17,6 +17,7 @@ struct HostOptions {
     bool verbose = false;               // --verbose: the library's log lines on stderr
     std::string reprocess;              // --reprocess: "self" or "hand", one failed paper
     std::string anchorsPath;            // --anchors: the hand mode's anchor file
+    bool anchorSkeleton = false;        // --anchor-skeleton: print an anchor file for the template
 
     // A batch is asked for as soon as any of its parts is given.
     bool wants_batch() const { return !outDir.empty() || !batchName.empty() || !inputs.empty(); }

@@ -1,15 +1,31 @@
 // The host program: loads libquarncore.so through quarncore.h only, reads a sheet template and
-// either prints what the library understood, runs a batch of scans through it, or reads one
-// failed paper again.
+// either prints what the library understood (or an anchor file for it), runs a batch of scans
+// through it, or reads one failed paper again.
 #include <iostream>
 #include <map>
 #include <vector>
 
 #include "host/batch_run.h"
+#include "host/hand_anchors.h"
 #include "host/host_options.h"
 #include "host/reprocess_run.h"
+#include "host/template_boxes.h"
+#include "host/template_diagnosis.h"
+#include "host/template_document.h"
 #include "host/template_report.h"
 #include "quarncore.h"
+
+namespace {
+
+// What the document holds that the reader skipped, and for a code where and what to fix.
+void explain_template(const std::string& path, const quarnhost::TemplateReading& reading) {
+    const quarnhost::TemplateDocument doc = quarnhost::read_template_document(path);
+    for (const std::string& line : quarnhost::key_warnings(doc)) std::cerr << path << ": " << line << "\n";
+    if (reading.code == 0) return;
+    for (const std::string& line : quarnhost::explain_template_code(reading, doc)) std::cerr << "  " << line << "\n";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     quarnhost::HostOptions options;
@@ -22,6 +38,9 @@ int main(int argc, char** argv) {
         std::cerr << argv[0] << ": " << error << "\n" << quarnhost::usage_text(argv[0]);
         return 2;
     }
+    // The library takes the folder of the template's path for its page images: a bare file name
+    // has none, so it is read from the current folder.
+    if (options.templatePath.find('/') == std::string::npos) options.templatePath = "./" + options.templatePath;
 
     std::map<int, int> typeMap;
     std::vector<preinfo::PaperTemplateInfo> pages;
@@ -30,13 +49,22 @@ int main(int argc, char** argv) {
     std::map<int, preinfo::QtNumInfo> qtNums;
     const int code = api_param_json(static_cast<CARD_TYPE>(options.cardType), options.templatePath.c_str(), typeMap,
                                     pages, subjChi, scoring, &qtNums);
-    // In a batch, standard output carries the paper records alone.
-    std::ostream& report = options.wants_batch() ? std::cerr : std::cout;
+    // In a batch, and for an anchor file, standard output carries the records or the file alone.
+    std::ostream& report = options.wants_batch() || options.anchorSkeleton ? std::cerr : std::cout;
     report << "quarncore " << api_get_version() << ", template \"" << options.templatePath << "\", card type "
            << options.cardType << ": api_param_json returned " << code << "\n";
+    explain_template(options.templatePath, {code, options.cardType, pages.size(), qtNums.size()});
     if (code != 0) {
         std::cerr << argv[0] << ": the template could not be read (code " << code << ")\n";
         return 1;
+    }
+    quarnhost::RefusedBox refused;
+    if (quarnhost::find_refused_box(pages, refused))
+        std::cerr << options.templatePath << ": warning: a batch refuses this template with code "
+                  << quarnhost::kRefusedTemplateCode << ": " << quarnhost::describe_refused_box(pages, refused) << "\n";
+    if (options.anchorSkeleton) {
+        std::cout << quarnhost::anchor_skeleton(pages);
+        return 0;
     }
     if (!options.wants_batch()) {
         quarnhost::print_template_report(std::cout, pages, subjChi, scoring, qtNums);

@@ -6,34 +6,47 @@
 #include "host/console_capture.h"
 #include "host/error_paper_json.h"
 #include "host/hand_anchors.h"
+#include "host/log_file.h"
 #include "host/paper_json.h"
+#include "host/paper_outcome.h"
+#include "host/template_boxes.h"
 
 namespace quarnhost {
 namespace {
 
+// What the self entry's callback receives: where the record goes, and what is said about it.
+struct SelfPaper {
+    std::ostream* json = nullptr;
+    bool called = false;
+    PaperOutcome outcome;
+};
+
 int print_paper(result::SinglePaperInfo& paper, void* user) {
-    std::ostream& json = *static_cast<std::ostream*>(user);
-    json << paper_to_json(paper) << '\n' << std::flush;
+    SelfPaper& self = *static_cast<SelfPaper*>(user);
+    *self.json << paper_to_json(paper) << '\n' << std::flush;
+    self.called = true;
+    self.outcome = paper_outcome(paper);
     return 0;
 }
 
 // Runs the call with the library's console lines kept off standard output and reports the
-// outcome. Returns the exit status.
-template <class Call>
-int run_captured(const BatchRun& run, const char* entry, std::ostream& json, std::ostream& messages, Call call) {
+// outcome; `done` says, in lines, what came of a call that returned 0. Returns the exit status.
+template <class Call, class Done>
+int run_captured(const BatchRun& run, const char* entry, const std::vector<preinfo::PaperTemplateInfo>& pages,
+                 std::ostream& json, std::ostream& messages, Call call, Done done) {
     std::string failure;
     const int code = call_captured(run.verbose, json, failure, call);
-    const std::string logFile = open_log_file();
-    if (!logFile.empty()) messages << "log: " << logFile << '\n';
+    messages << log_line(run.batchName) << '\n';
     if (!failure.empty()) {
         messages << entry << " failed: " << failure << '\n';
         return 4;
     }
     if (code != 0) {
         messages << entry << " returned " << code << ": " << reprocessing_code_text(code) << '\n';
+        write_refused_box(messages, code, pages);
         return 3;
     }
-    messages << entry << " returned 0; output folders under " << run.outDir << '\n';
+    messages << entry << " returned 0; output folders under " << run.outDir << "\n" << done();
     return 0;
 }
 
@@ -52,10 +65,16 @@ const char* reprocessing_code_text(int code) {
 int run_reprocess_self(const BatchRun& run, const std::vector<preinfo::PaperTemplateInfo>& pages,
                        preinfo::SubjChiInfo& subj, const std::vector<std::string>& scans, std::ostream& json,
                        std::ostream& messages) {
-    return run_captured(run, "api_processing_error_images_self", json, messages, [&](std::ostream& lines) {
-        return api_processing_error_images_self(run.batchName.c_str(), run.outDir.c_str(), pages, subj, scans, LOG_INFO,
-                                                false, static_cast<CARD_TYPE>(run.cardType), &print_paper, &lines);
-    });
+    SelfPaper self;
+    return run_captured(
+        run, "api_processing_error_images_self", pages, json, messages,
+        [&](std::ostream& lines) {
+            self.json = &lines;
+            return api_processing_error_images_self(run.batchName.c_str(), run.outDir.c_str(), pages, subj, scans,
+                                                    LOG_INFO, false, static_cast<CARD_TYPE>(run.cardType), &print_paper,
+                                                    &self);
+        },
+        [&] { return self.called ? describe_outcome(self.outcome, "  ") : std::string("no paper came back\n"); });
 }
 
 int run_reprocess_hand(const BatchRun& run, const std::string& anchorsPath,
@@ -67,15 +86,20 @@ int run_reprocess_hand(const BatchRun& run, const std::string& anchorsPath,
         messages << error << '\n';
         return 2;
     }
-    return run_captured(run, "api_processing_error_images_hand", json, messages, [&](std::ostream& lines) {
-        std::vector<eapi::SingleErrorPaperInfo> out;
-        const int code = api_processing_error_images_hand(run.batchName.c_str(), run.outDir.c_str(), pages, subj, scans,
-                                                          anchors.templateSide, anchors.scanSide, LOG_INFO, false,
-                                                          static_cast<CARD_TYPE>(run.cardType), out, nullptr);
-        for (const eapi::SingleErrorPaperInfo& page : out) lines << error_page_to_json(page) << '\n';
-        lines << std::flush;
-        return code;
-    });
+    size_t records = 0;
+    return run_captured(
+        run, "api_processing_error_images_hand", pages, json, messages,
+        [&](std::ostream& lines) {
+            std::vector<eapi::SingleErrorPaperInfo> out;
+            const int code = api_processing_error_images_hand(
+                run.batchName.c_str(), run.outDir.c_str(), pages, subj, scans, anchors.templateSide, anchors.scanSide,
+                LOG_INFO, false, static_cast<CARD_TYPE>(run.cardType), out, nullptr);
+            for (const eapi::SingleErrorPaperInfo& page : out) lines << error_page_to_json(page) << '\n';
+            lines << std::flush;
+            records = out.size();
+            return code;
+        },
+        [&] { return "every page registered: " + std::to_string(records) + " page record(s)\n"; });
 }
 
 }  // namespace quarnhost

@@ -3,13 +3,14 @@
 #include <string>
 
 namespace quarnhost {
-namespace {
 
-std::string join(const std::vector<int32_t>& ids) {
+std::string join_numbers(const std::vector<int32_t>& ids) {
     std::string text;
     for (size_t i = 0; i < ids.size(); ++i) text += (i ? "," : "") + std::to_string(ids[i]);
     return text;
 }
+
+namespace {
 
 void print_page(std::ostream& out, const preinfo::PaperTemplateInfo& p) {
     out << "page " << p.index << ": " << p.width << " x " << p.height << ", image \"" << p.pageName << "\"\n"
@@ -26,8 +27,8 @@ void print_page(std::ostream& out, const preinfo::PaperTemplateInfo& p) {
 void print_groups(std::ostream& out, const char* side, const std::vector<preinfo::XX>& groups) {
     out << side << " optional-question groups: " << groups.size() << "\n";
     for (const preinfo::XX& g : groups)
-        out << "  questions " << join(g.vecIds) << ": choose " << g.select << " of " << g.total
-            << (g.notFirst ? " (later column of " + join(g.vecFirstIds) + ")" : std::string()) << "\n";
+        out << "  questions " << join_numbers(g.vecIds) << ": choose " << g.select << " of " << g.total
+            << (g.notFirst ? " (later column of " + join_numbers(g.vecFirstIds) + ")" : std::string()) << "\n";
 }
 
 void print_score_box(std::ostream& out, int id, const preinfo::SocringArea& s) {

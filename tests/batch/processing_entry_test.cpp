@@ -85,6 +85,9 @@ TEST(ProcessingEntry, NamesThatLeaveTheirFolderAreRefusedBeforeAnythingIsWritten
     const NameCase cases[] = {
         {"../escape", "7", 2},   {"a/b", "7", 2},        {"a\\b", "7", 2},       {"..", "7", 2},
         {".", "7", 2},           {"fine", "../../x", 20}, {"fine", "sub/7", 20}, {"fine", "..\\7", 20},
+        // A line break or a tab would split the log file's name and the lines that name a file.
+        {"two\nlines", "7", 2}, {"tab\there", "7", 2},  {"bell\a", "7", 2},     {"del\x7f", "7", 2},
+        {"fine", "7\n8", 20},   {"fine", "7\t8", 20},
     };
     for (const NameCase& c : cases) {
         TempFolder dir;

@@ -72,4 +72,50 @@ TEST(HandAnchorFile, SaysWhatIsWrong) {
     }
 }
 
+// A file of a million nested brackets is refused as a file that is not JSON, not read by recursion.
+TEST(HandAnchorFile, DeepNestingIsRefusedWithoutExhaustingTheStack) {
+    constexpr size_t kDepth = 1000000;
+    quarnhost::HandAnchorFile f;
+    const std::string error = read("{\"pages\": " + std::string(kDepth, '['), f);
+    EXPECT_NE(error.find("not JSON"), std::string::npos) << error;
+    EXPECT_NE(error.find("line 1, column " + std::to_string(kDepth + 11)), std::string::npos) << error;
+}
+
+TEST(HandAnchorFile, SyntaxErrorIsPlacedByLineAndColumn) {
+    quarnhost::HandAnchorFile f;
+    const std::string error = read("{\"pages\": [\n  {\"scan\": {\"points\": [[1, 2, 3, 4],]}}]}", f);
+    EXPECT_NE(error.find("line 2, column 37"), std::string::npos) << error;
+}
+
+// The skeleton of an anchor file reads back as the template's own anchors on both sides, one
+// anchor a line so that each can be edited or deleted.
+TEST(HandAnchorFile, SkeletonReadsBackAsTheTemplatesOwnAnchorsOnBothSides) {
+    std::vector<preinfo::PaperTemplateInfo> pages = one_page();
+    pages[0].vecLocationPoint[1].box = {1157.5, 71, 24, 24};
+    preinfo::LocationArea area;
+    area.box = {974.5, 88.5, 177, 71};
+    pages[0].vecLocationArea = {area};
+    pages.push_back(pages[0]);
+    pages[1].vecLocationCrossPoint.clear();
+    const std::string skeleton = quarnhost::anchor_skeleton(pages);
+    EXPECT_NE(skeleton.find("\n        [1157.5, 71, 24, 24],\n"), std::string::npos) << skeleton;
+    EXPECT_NE(skeleton.find("\"crosses\": []\n"), std::string::npos) << skeleton;
+
+    TempFolder dir;
+    const std::string path = dir / "anchors.json";
+    std::ofstream(path) << skeleton;
+    quarnhost::HandAnchorFile f;
+    ASSERT_EQ(quarnhost::read_hand_anchors(path, {}, f), "");
+    ASSERT_EQ(f.scanSide.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        for (const analysis::LocationResult* side : {&f.scanSide[i], &f.templateSide[i]}) {
+            ASSERT_EQ(side->vecLocationPoint.size(), 3u);
+            EXPECT_EQ(side->vecLocationPoint[1].box.centerx, 1157.5);
+            EXPECT_EQ(side->vecLocationArea.at(0).box.height, 71);
+            EXPECT_EQ(side->vecLocationCrossPoint.size(), i == 0 ? 1u : 0u);
+        }
+    }
+    EXPECT_EQ(f.scanSide[0].vecLocationCrossPoint[0].sign, 15);
+}
+
 }  // namespace

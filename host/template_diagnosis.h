@@ -1,0 +1,35 @@
+// What the host program says about a sheet template the library read: a warning for every key
+// its reader does not know, and for a code of api_param_json what it means, where in the document
+// it arose and what to fix (docs/template.md says the same).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "host/template_document.h"
+
+namespace quarnhost {
+
+// "warning: line L, column C: "qustions" is not a key of pages[] (the reader skips it); did you
+// mean "questions"?", one per unknown key.
+std::vector<std::string> key_warnings(const TemplateDocument& doc);
+
+// What the library left behind when its reading ended: the pages it appended and the
+// question-number records it wrote (one per question read, from an empty map).
+struct TemplateReading {
+    int code = 0;
+    int cardType = 0;
+    size_t pagesRead = 0;
+    size_t questionRecords = 0;
+};
+
+// The meaning of a code of api_param_json, and what to do about it; "unknown code" for others.
+const char* template_code_meaning(int code);
+const char* template_code_fix(int code);
+
+// For a code other than 0: the meaning, the place ("where: page 2 (line 40, column 5), question 3
+// ...") when the code is tied to one, and the fix, one line each.
+std::vector<std::string> explain_template_code(const TemplateReading& reading, const TemplateDocument& doc);
+
+}  // namespace quarnhost
