@@ -104,7 +104,12 @@ result::SinglePaperInfo assemble_paper(const BatchRun& run, size_t paper) {
 
 void hand_paper_over(const BatchRun& run, result::SinglePaperInfo& record, size_t paper, int64_t startTicks) {
     const size_t n = run.pages_per_paper();
-    run.driver.hand_paper_over(record, run.driver.paper_indexes(static_cast<int>((paper + 1) * n - 1)));
+    {
+        // The workers go on reading while the host's callback runs; their console lines wait until
+        // it has returned, so that none lands inside what the host prints meanwhile.
+        const quarn::ConsoleHold hold;
+        run.driver.hand_paper_over(record, run.driver.paper_indexes(static_cast<int>((paper + 1) * n - 1)));
+    }
     const double ms = static_cast<double>(cv::getTickCount() - startTicks) * 1000.0 / cv::getTickFrequency();
     QLOG_AS(Info, kEntry) << "*****  time const : " << quarn::fixed6(ms) << " ms *****";
 }

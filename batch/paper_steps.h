@@ -43,5 +43,6 @@ PaperIdentity identify_paper(const BatchRun& run, CPageMatcher& matcher, size_t 
 // The paper's record, from its identified scans (on the calling thread's score reader).
 result::SinglePaperInfo assemble_paper(const BatchRun& run, size_t paper);
 
-// The callback with the record, the paper's images released, then the paper's time line.
+// The callback with the record, the paper's images released, then the paper's time line. No
+// console line of the library is written while the callback runs (common/logger.h ConsoleHold).
 void hand_paper_over(const BatchRun& run, result::SinglePaperInfo& record, size_t paper, int64_t startTicks);

@@ -6,7 +6,8 @@
 // with what was drawn, split by case, once with one pencil per page (how a student fills a paper)
 // and once with every mark of its own darkness. The time of one page's option reading is measured
 // on the warped page; the student number, absence mark and code boxes of the standard sheet are
-// timed apart.
+// timed apart, the code boxes also counted right, wrong and unread, on mild scans and on the
+// scans of the batch `sheetgen --seed 11` writes.
 //
 // Two further modes print the option letters bold and dark inside the bubbles (several-answer
 // questions left blank or with one or two bubbles filled) and count the blank bubbles read as
@@ -264,13 +265,48 @@ void print_letter_false_marks(const ModeResult& res) {
     std::printf("  false marks on blank bubbles with printed letters: %d of %d\n", wrong, blank);
 }
 
-// Student number, absence mark and codes of the standard sheet's first page.
+// Code boxes of one kind read against the truth: a read text is right or wrong (a wrong text comes
+// back with status 0, the worst outcome), or nothing is read.
+struct CodeTally {
+    int boxes = 0, right = 0, wrong = 0, byZbar = 0;
+    double seconds = 0;
+};
+
+// Reads the code boxes of a warped first page into the tallies (bar code, QR code).
+void read_code_boxes(const preinfo::PaperTemplateInfo& tp, const cv::Mat& gray, const sg::PaperTruth& truth,
+                     CodeTally& bar, CodeTally& qr) {
+    for (const preinfo::CodeInfo& code : tp.vecCodeInfo) {
+        const bool isBar = code.boxType == preinfo::STU_BARCODE;
+        CodeTally& t = isBar ? bar : qr;
+        std::string expected = truth.barcode;
+        if (!isBar && !quarn::code_text_to_gb2312(truth.qrcode.data(), truth.qrcode.size(), expected)) continue;
+        const cv::Mat region = gray(quarn::test::item_rect(code.box));
+        const auto start = Clock::now();
+        const std::string text = quarn::read_code_box(region, code.boxType);
+        t.seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        ++t.boxes;
+        t.right += text == expected;
+        t.wrong += !text.empty() && text != expected;
+        const std::vector<std::string> zbar = read_codes(region, isBar ? kZbarCode128 : kZbarQrCode, 5, 10);
+        t.byZbar += !zbar.empty() && zbar.front() == expected;
+    }
+}
+
+void print_code_row(const char* name, const CodeTally& t) {
+    std::printf("  %-44s %6d %6d %6d %7d %8d %8.2f\n", name, t.boxes, t.right, t.wrong, t.boxes - t.right - t.wrong,
+                t.byZbar, t.boxes ? 1000 * t.seconds / t.boxes : 0.0);
+}
+
+// Student number, absence mark and codes of the standard sheet's first page; the codes also on the
+// scans of the batch `sheetgen --seed 11` writes (its paper 6 holds a bar code that zbar once read
+// wrong on a single scan line).
 void time_other_readers(int papers) {
     const sg::SheetGenerator gen;
     const sg::TemplateModel model = gen.template_model();
     const preinfo::PaperTemplateInfo& tp = model.pages[0];
-    double number = 0, absence = 0, codes = 0;
-    int codesRead = 0, codeBoxes = 0, numbersRight = 0, byZbar = 0;
+    double number = 0, absence = 0;
+    int numbersRight = 0;
+    CodeTally mildBar, mildQr, batchBar, batchQr;
     for (int i = 0; i < papers; ++i) {
         const quarn::test::WarpedPaper paper = quarn::test::warped_paper(gen, 500 + i, 1);
         auto start = Clock::now();
@@ -283,23 +319,22 @@ void time_other_readers(int papers) {
         CParseFillNumber().is_filled(paper.gray[0], quarn::test::item_rect(tp.vecAbsenceMark[0].box));
         absence += std::chrono::duration<double>(Clock::now() - start).count();
 
-        start = Clock::now();
-        for (const preinfo::CodeInfo& code : tp.vecCodeInfo) {
-            ++codeBoxes;
-            codesRead += !quarn::read_code_box(paper.gray[0](quarn::test::item_rect(code.box)), code.boxType).empty();
-        }
-        codes += std::chrono::duration<double>(Clock::now() - start).count();
-        for (const preinfo::CodeInfo& code : tp.vecCodeInfo) {
-            const int symbology = code.boxType == preinfo::STU_BARCODE ? kZbarCode128 : kZbarQrCode;
-            byZbar += !read_codes(paper.gray[0](quarn::test::item_rect(code.box)), symbology, 5, 10).empty();
-        }
+        read_code_boxes(tp, paper.gray[0], paper.truth, mildBar, mildQr);
+
+        sg::PaperTruth truth;
+        const cv::Mat page = quarn::test::batch_page(gen, 11, i + 1, 0, &truth);
+        read_code_boxes(tp, page, truth, batchBar, batchQr);
     }
     std::printf("\nstandard sheet, page 1 (%d papers)\n", papers);
     std::printf("  student number (listed, 8 columns): %.3f ms, %d of %d right\n", 1000 * number / papers, numbersRight,
                 papers);
     std::printf("  absence mark: %.4f ms\n", 1000 * absence / papers);
-    std::printf("  bar code and QR code boxes: %.2f ms per page, %d of %d read (%d by zbar)\n", 1000 * codes / papers,
-                codesRead, codeBoxes, byZbar);
+    std::printf("  %-44s %6s %6s %6s %7s %8s %8s\n", "code boxes", "boxes", "right", "wrong", "unread", "by zbar",
+                "ms/box");
+    print_code_row("bar code, mild scans", mildBar);
+    print_code_row("QR code, mild scans", mildQr);
+    print_code_row("bar code, sheetgen --seed 11 scans", batchBar);
+    print_code_row("QR code, sheetgen --seed 11 scans", batchQr);
 }
 
 }  // namespace

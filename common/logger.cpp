@@ -1,13 +1,15 @@
 #include "common/logger.h"
 
+#include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include <spdlog/details/log_msg.h>
 #include <spdlog/details/os.h>
 #include <spdlog/logger.h>
 #include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/stdout_sinks.h>
 
 namespace quarn {
 namespace {
@@ -58,6 +60,66 @@ std::mutex& sinks_mutex() {
     return m;
 }
 
+// What the console sinks share: the holds alive and the lines kept back meanwhile. Never destroyed,
+// so that a line logged while static objects go at the end of the process still finds it.
+struct HeldConsole {
+    std::mutex mutex;
+    int holds = 0;
+    std::vector<std::pair<std::FILE*, std::string>> lines;
+    size_t bytes = 0;
+    size_t leftOut = 0;
+    std::FILE* leftOutFile = nullptr;
+};
+
+HeldConsole& held_console() {
+    static HeldConsole* const held = new HeldConsole;
+    return *held;
+}
+
+// A console stream (standard output or standard error) whose lines wait while a ConsoleHold is
+// alive. Formatting happens on the writing thread, under the sink's own lock.
+class ConsoleSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit ConsoleSink(std::FILE* file) : file_(file) {}
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        spdlog::memory_buf_t line;
+        formatter_->format(msg, line);
+        HeldConsole& held = held_console();
+        std::lock_guard<std::mutex> lock(held.mutex);
+        if (held.holds == 0) {
+            std::fwrite(line.data(), 1, line.size(), file_);
+            std::fflush(file_);
+            return;
+        }
+        if (held.bytes + line.size() > kMaxHeldConsoleBytes) {
+            if (held.leftOut++ == 0) held.leftOutFile = file_;
+            return;
+        }
+        held.bytes += line.size();
+        held.lines.emplace_back(file_, std::string(line.data(), line.size()));
+    }
+    void flush_() override {}  // every line is flushed as it is written
+
+private:
+    std::FILE* file_;
+};
+
+// The line that stands for the console lines a hold left out.
+std::string left_out_line(size_t count) {
+    const std::string text =
+        std::to_string(count) + " console lines left out while the host's callback ran; the log file has them";
+    const spdlog::details::log_msg msg(spdlog::source_loc{"", __LINE__, "ConsoleHold"}, "quarncore",
+                                       spdlog::level::warn, text);
+    const Severity saved = tCurrentSeverity;
+    tCurrentSeverity = Severity::Warn;
+    spdlog::memory_buf_t line;
+    make_formatter()->format(msg, line);
+    tCurrentSeverity = saved;
+    return std::string(line.data(), line.size());
+}
+
 }  // namespace
 
 const char* severity_name(Severity sev) {
@@ -67,7 +129,7 @@ const char* severity_name(Severity sev) {
 }
 
 std::shared_ptr<spdlog::sinks::sink> make_console_sink() {
-    return formatted(std::make_shared<spdlog::sinks::stdout_sink_mt>());
+    return formatted(std::make_shared<ConsoleSink>(stdout));
 }
 
 std::shared_ptr<spdlog::sinks::sink> make_file_sink(const std::string& path) {
@@ -77,7 +139,7 @@ std::shared_ptr<spdlog::sinks::sink> make_file_sink(const std::string& path) {
 // Until the first processing call installs its sinks, lines go to standard error, so that a host
 // writing its own output on standard output does not get log lines mixed into it.
 static std::shared_ptr<spdlog::sinks::sink> make_error_console_sink() {
-    return formatted(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+    return formatted(std::make_shared<ConsoleSink>(stderr));
 }
 
 spdlog::logger& process_logger() {
@@ -150,5 +212,33 @@ LogCaptureScope::LogCaptureScope(LogCapture* capture) : previous_(tCapture) { tC
 LogCaptureScope::~LogCaptureScope() { tCapture = previous_; }
 
 LogCapture* current_log_capture() { return tCapture; }
+
+ConsoleHold::ConsoleHold() {
+    HeldConsole& held = held_console();
+    std::lock_guard<std::mutex> lock(held.mutex);
+    ++held.holds;
+}
+
+ConsoleHold::~ConsoleHold() {
+    HeldConsole& held = held_console();
+    std::lock_guard<std::mutex> lock(held.mutex);
+    if (--held.holds > 0) return;
+    try {
+        // Under the lock: a line logged meanwhile waits for these, so the order stays.
+        for (const auto& line : held.lines) std::fwrite(line.second.data(), 1, line.second.size(), line.first);
+        if (held.leftOut > 0) {
+            const std::string notice = left_out_line(held.leftOut);
+            std::fwrite(notice.data(), 1, notice.size(), held.leftOutFile);
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+    } catch (...) {
+        // a log line never takes the library down
+    }
+    held.lines.clear();
+    held.bytes = 0;
+    held.leftOut = 0;
+    held.leftOutFile = nullptr;
+}
 
 }  // namespace quarn

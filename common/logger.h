@@ -34,7 +34,8 @@ spdlog::logger& process_logger();
 // in the previous sinks; every line is flushed as it is written.
 void install_log_sinks(std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks);
 
-// A console sink with the project's line format.
+// A console sink (standard output) with the project's line format. Its lines wait while a
+// ConsoleHold is alive.
 std::shared_ptr<spdlog::sinks::sink> make_console_sink();
 // A file sink (appending) with the project's line format; throws spdlog's exception when the
 // file cannot be opened.
@@ -101,6 +102,26 @@ private:
 
 // The capture the calling thread's statements go into, or none.
 LogCapture* current_log_capture();
+
+// While a hold is alive on any thread, the console sinks keep their lines back instead of writing
+// them to standard output or standard error; when the last hold ends, the held lines are written
+// in the order they came, before any later console line. The host's callback runs under one: the
+// library's worker threads go on reading (and logging) while the host writes its own output, and
+// none of their lines lands inside it. File sinks write every line at once, so the log file keeps
+// the order in which the lines were made, which the console then shows too.
+// The held lines are bounded: beyond kMaxHeldConsoleBytes they are left out of the console (the
+// log file still has them) and one Warn line after the held ones tells how many.
+class ConsoleHold {
+public:
+    ConsoleHold();
+    ~ConsoleHold();
+    ConsoleHold(const ConsoleHold&) = delete;
+    ConsoleHold& operator=(const ConsoleHold&) = delete;
+};
+
+// Room for the console lines of several hundred papers, many times what the workers read ahead of
+// a callback; only a host that runs long batches of its own inside a callback comes near it.
+constexpr size_t kMaxHeldConsoleBytes = size_t{4} << 20;
 
 }  // namespace quarn
 

@@ -122,7 +122,7 @@ int run_batch(const BatchRun& run, const std::vector<preinfo::PaperTemplateInfo>
     messages << progress.summary.papers() << " paper(s) of " << scans.size() << " scan(s) in " << took
              << "; output folders under " << run.outDir << '\n';
     progress.summary.write(messages);
-    return 0;
+    return progress.summary.failed() > 0 ? kExitPapersNotRead : 0;
 }
 
 }  // namespace quarnhost

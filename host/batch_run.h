@@ -21,9 +21,13 @@ struct BatchRun {
     bool verbose = false;  // the library's console lines on stderr, else only in its log file
 };
 
+// The exit status of a call that ran to its end but gave back papers that were not read (a paper
+// status other than 0): a batch that lost papers must not look like a clean one to a script.
+constexpr int kExitPapersNotRead = 5;
+
 // Runs api_processing_images and writes one JSON line per paper to `json`, progress and the
-// outcome to `messages`. Returns the exit status: 0, 3 when the call returned a code, 4 when it
-// threw.
+// outcome to `messages`. Returns the exit status: 0 every paper read, 3 when the call returned a
+// code, 4 when it threw, kExitPapersNotRead when some paper came back with a status other than 0.
 int run_batch(const BatchRun& run, const std::vector<preinfo::PaperTemplateInfo>& pages, preinfo::SubjChiInfo& subj,
               const std::vector<std::string>& scans, std::ostream& json, std::ostream& messages);
 

@@ -119,10 +119,10 @@ std::string usage_text(const std::string& program) {
            "  -h, --help        this text\n"
            "\n" + std::string(hand_anchors_usage()) +
            "\n"
-           "Exit status: 0 done (the closing summary lists the papers not read); 1 the template could\n"
-           "not be read; 2 command-line error (also a scan file or folder that is not there, or an\n"
-           "anchor file that cannot be taken); 3 the processing entry returned a code; 4 it failed with\n"
-           "an exception.\n";
+           "Exit status: 0 done, every paper read; 1 the template could not be read; 2 command-line\n"
+           "error (also a scan file or folder that is not there, or an anchor file that cannot be\n"
+           "taken); 3 the processing entry returned a code; 4 it failed with an exception; 5 done, but\n"
+           "some paper came back with a status other than 0 (the closing summary lists them).\n";
 }
 
 }  // namespace quarnhost

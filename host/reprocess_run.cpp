@@ -30,10 +30,11 @@ int print_paper(result::SinglePaperInfo& paper, void* user) {
 }
 
 // Runs the call with the library's console lines kept off standard output and reports the
-// outcome; `done` says, in lines, what came of a call that returned 0. Returns the exit status.
-template <class Call, class Done>
+// outcome; `done` says, in lines, what came of a call that returned 0, and `read` whether that
+// call read its paper. Returns the exit status.
+template <class Call, class Done, class Read>
 int run_captured(const BatchRun& run, const char* entry, const std::vector<preinfo::PaperTemplateInfo>& pages,
-                 std::ostream& json, std::ostream& messages, Call call, Done done) {
+                 std::ostream& json, std::ostream& messages, Call call, Done done, Read read) {
     std::string failure;
     const int code = call_captured(run.verbose, json, failure, call);
     messages << log_line(run.batchName) << '\n';
@@ -47,7 +48,7 @@ int run_captured(const BatchRun& run, const char* entry, const std::vector<prein
         return 3;
     }
     messages << entry << " returned 0; output folders under " << run.outDir << "\n" << done();
-    return 0;
+    return read() ? 0 : kExitPapersNotRead;
 }
 
 }  // namespace
@@ -74,7 +75,8 @@ int run_reprocess_self(const BatchRun& run, const std::vector<preinfo::PaperTemp
                                                     LOG_INFO, false, static_cast<CARD_TYPE>(run.cardType), &print_paper,
                                                     &self);
         },
-        [&] { return self.called ? describe_outcome(self.outcome, "  ") : std::string("no paper came back\n"); });
+        [&] { return self.called ? describe_outcome(self.outcome, "  ") : std::string("no paper came back\n"); },
+        [&] { return self.called && self.outcome.status == 0; });
 }
 
 int run_reprocess_hand(const BatchRun& run, const std::string& anchorsPath,
@@ -99,7 +101,8 @@ int run_reprocess_hand(const BatchRun& run, const std::string& anchorsPath,
             records = out.size();
             return code;
         },
-        [&] { return "every page registered: " + std::to_string(records) + " page record(s)\n"; });
+        [&] { return "every page registered: " + std::to_string(records) + " page record(s)\n"; },
+        [] { return true; });
 }
 
 }  // namespace quarnhost

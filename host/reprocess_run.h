@@ -12,8 +12,9 @@
 namespace quarnhost {
 
 // Runs api_processing_error_images_self and writes the paper's record as one JSON line to `json`,
-// the outcome to `messages`. Returns the exit status: 0, 3 when the call returned a code, 4 when
-// it threw.
+// the outcome to `messages`. Returns the exit status: 0 the paper was read, 3 when the call
+// returned a code, 4 when it threw, kExitPapersNotRead when the paper came back with a status
+// other than 0 (or did not come back).
 int run_reprocess_self(const BatchRun& run, const std::vector<preinfo::PaperTemplateInfo>& pages,
                        preinfo::SubjChiInfo& subj, const std::vector<std::string>& scans, std::ostream& json,
                        std::ostream& messages);

@@ -1,5 +1,8 @@
 // Code reader: the order of the attempts of the zbar path, the text conversion and one code box.
+#include <algorithm>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -24,6 +27,17 @@ constexpr int kMaxOpening = 3;
 // Arguments of read_codes for one code box.
 constexpr int kBoxSweepStep = 5;
 constexpr int kBoxSweepMaxTry = 10;
+
+// One Code 128 attempt: the image, then its openings while no text leads. An opening with a 1 x 1
+// rectangle leaves the image as it is, so it is left out: it would count the same lines twice.
+void tally_with_openings(const cv::Mat& gray, quarn::Code128Tally& tally) {
+    tally.add(quarn::scan_code_symbols(gray, kZbarCode128));
+    for (int k = 2; k <= kMaxOpening && tally.leader().empty(); ++k) {
+        cv::Mat opened;
+        cv::morphologyEx(gray, opened, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(k, k)));
+        tally.add(quarn::scan_code_symbols(opened, kZbarCode128));
+    }
+}
 
 }  // namespace
 
@@ -56,6 +70,34 @@ bool code_text_to_gb2312(const char* data, size_t len, std::string& out) {
         return false;
     out.assign(buffer, static_cast<size_t>(written));
     return true;
+}
+
+void Code128Tally::add(const std::vector<CodeSymbol>& symbols) {
+    for (const CodeSymbol& symbol : symbols) {
+        // A symbol without data is no reading of a code box.
+        if (symbol.text.empty())
+            continue;
+        auto it = std::find_if(tally_.begin(), tally_.end(),
+                               [&](const CodeSymbol& seen) { return seen.text == symbol.text; });
+        if (it == tally_.end())
+            tally_.push_back(symbol);
+        else
+            it->lines += symbol.lines;
+    }
+}
+
+std::string Code128Tally::leader() const {
+    const CodeSymbol* best = nullptr;
+    bool tie = false;
+    for (const CodeSymbol& symbol : tally_) {
+        if (best && symbol.lines == best->lines)
+            tie = true;
+        if (!best || symbol.lines > best->lines) {
+            best = &symbol;
+            tie = false;
+        }
+    }
+    return best && !tie && best->lines >= kMinCode128Lines ? best->text : std::string();
 }
 
 std::string read_code_box(const cv::Mat& region, int boxType) {
@@ -100,25 +142,38 @@ std::vector<std::string> read_codes(const cv::Mat& region, int symbology, int st
     std::vector<std::string> texts;
     if (region.empty())
         return texts;
+    quarn::Code128Tally tally;
+    // One attempt with its openings; true once the reading is settled.
+    const auto attempt = [&](const cv::Mat& image) {
+        if (symbology != kZbarCode128) {
+            texts = decode_by_zbar_morph(image, symbology);
+            return !texts.empty();
+        }
+        tally_with_openings(image, tally);
+        const std::string leader = tally.leader();
+        if (leader.empty())
+            return false;
+        texts = {leader};
+        return true;
+    };
     try {
         cv::Mat gray = region;
         if (region.channels() != 1)
             cv::cvtColor(region, gray, region.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
 
-        texts = decode_by_zbar_morph(gray, symbology);
-        if (!texts.empty())
+        if (attempt(gray))
             return texts;
 
         cv::Mat stretched(gray.size(), gray.type());
         piecewise_linear_stretch(gray, stretched, kStretchX1, kStretchY1, kStretchX2, kStretchY2);
-        texts = decode_by_zbar_morph(stretched, symbology);
+        if (attempt(stretched))
+            return texts;
 
         for (int t : quarn::threshold_sweep_order(step, maxTry)) {
-            if (!texts.empty())
-                break;
             cv::Mat binary;
             cv::threshold(gray, binary, t, 255, cv::THRESH_BINARY);
-            texts = decode_by_zbar_morph(binary, symbology);
+            if (attempt(binary))
+                break;
         }
     } catch (const std::exception&) {
         // A failed attempt ends the reading; what was found so far is the answer.

@@ -20,6 +20,9 @@ constexpr int kZxingQrCode = 4096;
 // at the thresholds of quarn::threshold_sweep_order(step, maxTry); each attempt with up to three
 // morphological openings. Stops at the first attempt that yields a text. Never throws: an
 // exception on the way leaves what was found so far.
+// A Code 128 text counts only once zbar has read it on quarn::kMinCode128Lines scan lines, in one
+// attempt or over several, and on more lines than any other text; the attempts go on until one
+// does, and the list holds that text alone.
 std::vector<std::string> read_codes(const cv::Mat& region, int symbology, int step, int maxTry);
 
 // decode_by_zbar, then on openings with 1 x 1, 2 x 2 and 3 x 3 rectangles while nothing is found.
@@ -55,6 +58,36 @@ std::vector<int> threshold_sweep_order(int step, int maxTry);
 
 // Converts a decoded UTF-8 text into GB2312; false when it has no GB2312 form or does not fit.
 bool code_text_to_gb2312(const char* data, size_t len, std::string& out);
+
+// A symbol of one zbar scan: its text (GB2312) and the number of scan lines zbar read it on (its
+// quality: zbar scans every row and every column of the image, and counts each line that gave
+// the same text).
+struct CodeSymbol {
+    std::string text;
+    int lines = 0;
+};
+
+// decode_by_zbar with the line count of each symbol.
+std::vector<CodeSymbol> scan_code_symbols(const cv::Mat& gray, int symbology);
+
+// zbar's Code 128 check character lets a misread line through now and then (two wrong characters
+// whose weighted values differ by a multiple of 103), and a soft print that zbar reads on a line
+// or two is where such lines come from. A text read on one line is therefore not taken; ZXing
+// asks for two equal lines of a linear code too.
+constexpr int kMinCode128Lines = 2;
+
+// The scan lines each Code 128 text has been read on so far, over the attempts of one region.
+class Code128Tally {
+public:
+    // Adds the symbols of one scan; those without text are left out.
+    void add(const std::vector<CodeSymbol>& symbols);
+    // The text read on kMinCode128Lines lines or more and on more lines than any other; "" while
+    // there is none.
+    std::string leader() const;
+
+private:
+    std::vector<CodeSymbol> tally_;  // in the order first read
+};
 
 // The text of one code box of the given template kind (5 bar code, 4 QR code): the first text of
 // read_codes (step 5, maximum try index 10), else ZXing's; "" when neither reads it or for any

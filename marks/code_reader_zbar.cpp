@@ -1,5 +1,6 @@
 // Code reader: one zbar scan. zbar's header stays in this file (its macros clash with ZXing's).
 #include <memory>
+#include <utility>
 
 #include <zbar.h>
 
@@ -7,8 +8,15 @@
 
 std::vector<std::string> decode_by_zbar(const cv::Mat& gray, int symbology) {
     std::vector<std::string> texts;
+    for (quarn::CodeSymbol& symbol : quarn::scan_code_symbols(gray, symbology))
+        texts.push_back(std::move(symbol.text));
+    return texts;
+}
+
+std::vector<quarn::CodeSymbol> quarn::scan_code_symbols(const cv::Mat& gray, int symbology) {
+    std::vector<CodeSymbol> symbols;
     if (gray.empty() || gray.type() != CV_8UC1)
-        return texts;
+        return symbols;
     // zbar reads the pixels row after row without a stride.
     const cv::Mat pixels = gray.isContinuous() ? gray : gray.clone();
 
@@ -26,13 +34,14 @@ std::vector<std::string> decode_by_zbar(const cv::Mat& gray, int symbology) {
     zbar::zbar_image_set_data(image.get(), pixels.data, pixels.total(), nullptr);
 
     if (zbar::zbar_scan_image(scanner.get(), image.get()) <= 0)
-        return texts;
+        return symbols;
     for (const zbar::zbar_symbol_t* symbol = zbar::zbar_image_first_symbol(image.get()); symbol;
          symbol = zbar::zbar_symbol_next(symbol)) {
-        std::string text;
-        if (quarn::code_text_to_gb2312(zbar::zbar_symbol_get_data(symbol), zbar::zbar_symbol_get_data_length(symbol),
-                                       text))
-            texts.push_back(text);
+        CodeSymbol found;
+        found.lines = zbar::zbar_symbol_get_quality(symbol);
+        if (code_text_to_gb2312(zbar::zbar_symbol_get_data(symbol), zbar::zbar_symbol_get_data_length(symbol),
+                                found.text))
+            symbols.push_back(std::move(found));
     }
-    return texts;
+    return symbols;
 }

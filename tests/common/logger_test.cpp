@@ -121,4 +121,79 @@ TEST(Logger, CapturedLinesAreWrittenLaterAsTheirStatementsWouldHaveWrittenThem) 
     EXPECT_FALSE(thread_field(text, "held 2").empty());
 }
 
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// While a hold is alive the console shows nothing, whichever thread logs, and the file gets every
+// line at once; when the last of the nested holds ends, the console gets the held lines in order,
+// before any later line.
+TEST(Logger, ConsoleLinesWaitWhileAHoldIsAlive) {
+    TempFolder dir;
+    const std::string path = dir / "hold.log";
+    testing::internal::CaptureStdout();
+    quarn::install_log_sinks({quarn::make_console_sink(), quarn::make_file_sink(path)});
+    {
+        const quarn::ConsoleHold outer;
+        QLOG(Info) << "held 1";
+        {
+            const quarn::ConsoleHold inner;
+            std::thread([] { QLOG(Info) << "held 2"; }).join();
+        }
+        QLOG(Info) << "held 3";
+        EXPECT_NE(read_all(path).find("] held 3\n"), std::string::npos);
+        std::printf("host line\n");
+        std::fflush(stdout);
+    }
+    QLOG(Info) << "after";
+    quarn::install_log_sinks({quarn::make_console_sink()});
+    const std::string console = testing::internal::GetCapturedStdout();
+
+    const size_t host = console.find("host line\n"), first = console.find("] held 1\n"),
+                 second = console.find("] held 2\n"), third = console.find("] held 3\n"),
+                 after = console.find("] after\n");
+    ASSERT_EQ(host, 0u) << console;
+    ASSERT_NE(after, std::string::npos) << console;
+    EXPECT_LT(host, first);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_LT(third, after);
+    // Apart from the host's line, the console got the file's lines, the same text.
+    EXPECT_EQ(console.substr(std::string("host line\n").size()), read_all(path));
+}
+
+// A hold that outlasts more lines than it keeps shows the first of them, then how many it left
+// out; the file has them all.
+TEST(Logger, HeldConsoleLinesAreBounded) {
+    TempFolder dir;
+    const std::string path = dir / "bounded.log";
+    const std::string text(1000, 'x');
+    const size_t lines = quarn::kMaxHeldConsoleBytes / text.size() + 100;
+    testing::internal::CaptureStdout();
+    quarn::install_log_sinks({quarn::make_console_sink(), quarn::make_file_sink(path)});
+    {
+        const quarn::ConsoleHold hold;
+        for (size_t k = 0; k < lines; ++k) QLOG(Info) << text;
+    }
+    QLOG(Info) << "after";
+    quarn::install_log_sinks({quarn::make_console_sink()});
+    const std::string console = testing::internal::GetCapturedStdout();
+
+    const size_t shown = count_of(console, text);
+    EXPECT_LT(shown, lines);
+    EXPECT_LE(console.size(), quarn::kMaxHeldConsoleBytes + 2 * text.size());
+    const std::string notice = "[Warn] [ConsoleHold:";
+    const size_t at = console.find(notice);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(console.find("] " + std::to_string(lines - shown) +
+                               " console lines left out while the host's callback ran; the log file has them\n",
+                           at),
+              std::string::npos)
+        << console.substr(at, 200);
+    EXPECT_LT(at, console.find("] after\n"));
+    EXPECT_EQ(count_of(read_all(path), text), lines);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../batch/reprocessing_batch.h"
+#include "host/batch_run.h"
 #include "host_run.h"
 
 namespace {
@@ -39,7 +40,7 @@ TEST(QuarnHostOutcome, SummaryNamesThePaperNotReadAndSelfModeSaysItsStatus) {
     const HostRun batch = run_host(t.args + "--batch " + batchtest::unique_batch("hostsum") + " " + t.b.scans[0] + " " +
                                        t.b.scans[1] + " " + t.b.scans[2] + " " + t.b.scans[3],
                                    Stderr::Kept);
-    EXPECT_EQ(batch.status, 0);
+    EXPECT_EQ(batch.status, quarnhost::kExitPapersNotRead);
     const std::string said = all_of(batch);
     EXPECT_NE(said.find("papers 2/2, "), std::string::npos) << said;
     EXPECT_NE(said.find("\n1 paper(s) read, 1 not read\n"), std::string::npos) << said;
@@ -53,7 +54,7 @@ TEST(QuarnHostOutcome, SummaryNamesThePaperNotReadAndSelfModeSaysItsStatus) {
     const HostRun self = run_host(t.args + "--batch " + batchtest::unique_batch("hostsumself") + " --reprocess self " +
                                       t.b.scans[2] + " " + t.b.scans[3],
                                   Stderr::Kept);
-    EXPECT_EQ(self.status, 0);
+    EXPECT_EQ(self.status, quarnhost::kExitPapersNotRead);
     const std::string again = all_of(self);
     EXPECT_NE(again.find("api_processing_error_images_self returned 0"), std::string::npos) << again;
     EXPECT_NE(again.find("\npaper 1: status 8 ("), std::string::npos) << again;

@@ -10,6 +10,7 @@
 
 #include "../batch/batch_log.h"
 #include "../batch/reprocessing_batch.h"
+#include "host/batch_run.h"
 #include "host_run.h"
 
 namespace fs = boost::filesystem;
@@ -52,7 +53,7 @@ struct FailedPaper {
 TEST(QuarnHostReprocess, SelfModePrintsThePapersRecord) {
     FailedPaper f;
     const auto batch = run_host(f.args + "--batch " + batchtest::unique_batch("hostbatch") + " " + f.scans());
-    ASSERT_EQ(batch.status, 0);
+    ASSERT_EQ(batch.status, quarnhost::kExitPapersNotRead);
     ASSERT_EQ(batch.lines.size(), 1u);
     EXPECT_NE(parsed(batch.lines[0])["nStatus"].GetInt(), 0);
 

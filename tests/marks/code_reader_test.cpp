@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -14,6 +16,7 @@
 #include "marks/code_reader.h"
 #include "marks/mat_source.h"
 #include "tests/marks/code_drawing.h"
+#include "tests/marks/generated_pages.h"
 
 namespace {
 
@@ -135,6 +138,74 @@ TEST(CodeRead, ThresholdSweepFindsANearlyInvisibleCode) {
     EXPECT_TRUE(decode_by_zbar_morph(bar, kZbarCode128).empty());
     EXPECT_TRUE(read_codes(bar, kZbarCode128, 5, 1).empty());  // 170 and 175 only
     EXPECT_EQ(read_codes(bar, kZbarCode128, 5, 2), std::vector<std::string>{kBarText});
+}
+
+// Bands of rows cut from clean bar codes, white rows between them: zbar reads each row of a band
+// as a scan line of its own. A band is a text and its height in rows.
+cv::Mat bands_of_codes(const std::vector<std::pair<std::string, int>>& bands) {
+    constexpr int kGap = 6;
+    cv::Mat image(0, 400, CV_8UC1);
+    for (const auto& band : bands) {
+        const cv::Mat code = quarn::test::draw_code128(band.first);
+        for (int r = 0; r < band.second; ++r) image.push_back(code.row(code.rows / 2));
+        image.push_back(cv::Mat(kGap, code.cols, CV_8UC1, cv::Scalar(255)));
+    }
+    return image;
+}
+
+// A bar code text counts once it has been read on two lines, over the scans of one region, and
+// on more lines than any other text.
+TEST(CodeRead, BarCodeTextNeedsTwoLinesAndTheLead) {
+    using Scan = std::vector<quarn::CodeSymbol>;
+    struct Case {
+        const char* name;
+        std::vector<Scan> scans;
+        std::string leader;
+    } cases[] = {
+        {"nothing read", {{}, {}}, ""},
+        {"one line", {{{"A", 1}}}, ""},
+        {"one line in each of two scans", {{{"A", 1}}, {}, {{"A", 1}}}, "A"},
+        {"two lines in one scan", {{{"A", 2}}}, "A"},
+        {"one line each of two texts", {{{"A", 1}}, {{"B", 1}}}, ""},
+        {"even", {{{"B", 2}, {"A", 2}}}, ""},
+        {"the lead", {{{"B", 2}, {"A", 28}}}, "A"},
+        {"the lead taken over", {{{"B", 2}}, {{"A", 3}}}, "A"},
+        {"no text", {{{"", 5}}}, ""},
+    };
+    for (const Case& c : cases) {
+        quarn::Code128Tally tally;
+        for (const Scan& scan : c.scans) tally.add(scan);
+        EXPECT_EQ(tally.leader(), c.leader) << c.name;
+    }
+
+    // Through the reader: two texts in one box, the one on more lines is the box's.
+    const std::string other = "20261226-0043";
+    const cv::Mat region = bands_of_codes({{other, 3}, {kBarText, 6}});
+    ASSERT_EQ(decode_by_zbar(region, kZbarCode128).size(), 2u);
+    EXPECT_EQ(read_codes(region, kZbarCode128, 5, 10), std::vector<std::string>{kBarText});
+}
+
+// Paper 6 of `sheetgen --papers 100 --seed 11`: zbar reads its bar code "QN6318463035" on one
+// scan line of the plain box as "$N6318463002" (two wrong characters whose check character still
+// adds up) and on no other line. The box is read right (here on one line each of two thresholds)
+// or not read, never read wrong.
+TEST(CodeRead, BarCodeMisreadOnOneLineIsNotTaken) {
+    const quarn::sheetgen::SheetGenerator gen;
+    const preinfo::PaperTemplateInfo page = gen.template_model().pages[0];
+    quarn::sheetgen::PaperTruth truth;
+    const cv::Mat gray = quarn::test::batch_page(gen, 11, 6, 0, &truth);
+    ASSERT_FALSE(gray.empty());
+    ASSERT_EQ(truth.barcode, "QN6318463035");
+    for (const preinfo::CodeInfo& code : page.vecCodeInfo) {
+        if (code.boxType != preinfo::STU_BARCODE)
+            continue;
+        const cv::Mat region = gray(quarn::test::item_rect(code.box));
+        ASSERT_EQ(decode_by_zbar(region, kZbarCode128), std::vector<std::string>{"$N6318463002"});
+        const std::vector<std::string> texts = read_codes(region, kZbarCode128, 5, 10);
+        EXPECT_TRUE(texts.empty() || texts == std::vector<std::string>{truth.barcode}) << texts.front();
+        const std::string text = quarn::read_code_box(region, code.boxType);
+        EXPECT_TRUE(text.empty() || text == truth.barcode) << text;
+    }
 }
 
 TEST(CodeRead, TextWithoutGb2312FormIsDropped) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "common/template_page.h"
@@ -100,6 +101,26 @@ inline WarpedPaper warped_paper(const sheetgen::SheetGenerator& gen, uint64_t se
         out.gray.push_back(to_gray(out.colour.back()));
     }
     return out;
+}
+
+// The scan of template page `templatePage` of paper `number` (from 1) of the batch that
+// `sheetgen --seed batchSeed` writes (its default scans; the paper's seed derived as the batch
+// writer derives it), decoded from the file's bytes as a batch reads it and warped back with the
+// generator's transform, in grey. `truth` gets the paper's truth.
+inline cv::Mat batch_page(const sheetgen::SheetGenerator& gen, uint64_t batchSeed, int number, int templatePage,
+                          sheetgen::PaperTruth* truth = nullptr) {
+    const sheetgen::GeneratedPaper paper =
+        gen.make_paper(sheetgen::mix_seed(batchSeed, static_cast<uint64_t>(number)), number, sheetgen::ScanOptions());
+    if (truth)
+        *truth = paper.truth;
+    for (const sheetgen::GeneratedScan& scan : paper.scans) {
+        if (scan.truth.templatePage != templatePage)
+            continue;
+        sheetgen::GeneratedScan decoded = scan;
+        decoded.image = cv::imdecode(scan.bytes, cv::IMREAD_COLOR);
+        return to_gray(warp_scan(gen, decoded));
+    }
+    return cv::Mat();
 }
 
 // One filled page image scanned and warped back, in grey.
