@@ -10,12 +10,12 @@
 #include <boost/filesystem.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "batch/output_names.h"
 #include "batch/paper_parse.h"
 #include "common/atomic_file.h"
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "common/string_util.h"
+#include "common/template_page.h"
 
 namespace {
 

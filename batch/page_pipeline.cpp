@@ -8,9 +8,15 @@
 
 #include "batch/output_names.h"
 #include "batch/page_rects.h"
+#include "batch/paper_groups.h"
 #include "batch/paper_parse.h"
 #include "common/atomic_file.h"
 #include "common/logger.h"
+#include "common/paper_result.h"
+#include "common/path_util.h"
+#include "common/registration_records.h"
+#include "common/template_page.h"
+#include "common/thread_pool.h"
 
 namespace {
 

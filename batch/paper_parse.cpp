@@ -12,11 +12,12 @@
 #include <opencv2/core/utility.hpp>
 
 #include "batch/batch_timing.h"
-#include "batch/shared_name_order.h"
 #include "batch/output_names.h"
+#include "batch/shared_name_order.h"
 #include "batch/template_grays.h"
 #include "common/atomic_file.h"
 #include "common/logger.h"
+#include "common/path_util.h"
 
 namespace fs = boost::filesystem;
 
@@ -112,6 +113,12 @@ CPaperParse::CPaperParse(const std::vector<preinfo::PaperTemplateInfo>& template
 }
 
 CPaperParse::~CPaperParse() = default;
+
+void CPaperParse::store_scan(size_t index, std::string path, cv::Mat image, bool noColour) {
+    vecTotalImages[index] = std::move(image);
+    vecImagePaths[index] = std::move(path);
+    vecNoColour[index] = noColour;
+}
 
 int CPaperParse::next(int lastIndex, int paperNo, bool last) {
     parse_papers(paper_indexes(lastIndex), paperNo, last, vecCombinInfo, vecSpliteTT, vecMergeTT);

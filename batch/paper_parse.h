@@ -8,12 +8,17 @@
 
 #include <opencv2/core.hpp>
 
-#include "batch/batch_deps.h"
 #include "batch/paper_groups.h"
+#include "common/card_types.h"
+#include "common/eapi_records.h"
+#include "common/paper_result.h"
 #include "common/registration_records.h"
+#include "common/template_items.h"
 #include "common/template_page.h"
+#include "common/thread_pool.h"
+#include "marks/score_infer.h"
 
-#include "quarncore.h"  // PaperCallback
+#include "batch/quarncore.h"  // PaperCallback
 
 class SharedNameOrder;
 
@@ -48,9 +53,15 @@ public:
     // The callback with the assembled record, then the paper's images and scan paths released.
     void hand_paper_over(result::SinglePaperInfo& paper, const std::vector<int>& indexes);
 
+    // Stores scan `index` of the call in the per-image lists: its image as read (empty when it
+    // could not be read), its path, and whether it is a colour card type's scan without colour.
+    void store_scan(size_t index, std::string path, cv::Mat image, bool noColour);
+
     // The paper loop of the hand-anchored re-processing: as next, on the driver's own group lists,
     // without stacking multi-part answers, and instead of calling back fills `out` with one
-    // record per page (sized to the paper's pages). The paper's images stay stored. Always 0.
+    // record per page (sized to the paper's pages). The paper's images stay stored. Returns 0, or
+    // quarn::kOutputNotWritten when some page image or answer area of the paper could not be
+    // written (the records are filled all the same, and may name such a file).
     int er_next(int lastIndex, int paperNo, bool last, std::vector<eapi::SingleErrorPaperInfo>* out);
     // The boxes of template page `pageIndex` with what page record `page` read in them. Always 0.
     int fill_error_info(int pageIndex, const result::SinglePaperInfo& page, std::vector<SpliteTT>* splite,

@@ -129,7 +129,10 @@ QUARN_API int api_processing_error_images_self(const char* batch, const char* sa
 // pt_TT.jpg (scan-side anchors on the scan) into the batch folder.
 // Returns:
 //     0  every image registered and the paper was read
-//  2..7, 20  as api_processing_error_images_self
+//  2..6, 20  as api_processing_error_images_self
+//     7  the batch folder cannot be made (no scan is read), or every image registered but a page
+//        image or answer area of the paper could not be written: `out` is filled all the same,
+//        and may name such a file
 //     9  the anchor lists do not hold one entry per template page, or an image could not be
 //        registered for another reason than the two below (its template page image cannot be
 //        read, the scan cannot be read, the transform from the pairs failed)

@@ -9,7 +9,14 @@
 
 #include "batch/batch_config.h"
 #include "common/atomic_file.h"
+#include "common/card_types.h"
 #include "common/logger.h"
+#include "common/path_util.h"
+#include "common/registration_records.h"
+#include "common/template_items.h"
+#include "common/template_page.h"
+#include "registration/er_lcpt2_info.h"
+#include "registration/page_matcher.h"
 
 namespace {
 
@@ -20,11 +27,9 @@ constexpr double kMinAnchorDarkness = 0.3;
 constexpr size_t kMinPairs = 3;
 constexpr int kMinQuadrants = 3;
 
-// Codes of the hand stage.
-constexpr int kNoTemplateOrEntry = -1;
-constexpr int kPairsFailed = -3;
-constexpr int kTooFewPairs = -4;
-constexpr int kTooFewQuadrants = -5;
+using namespace quarn::hand_stage;
+
+// Codes of the self stage.
 constexpr int kNotRegistered = -2;
 constexpr int kRejected = -1;
 
@@ -177,7 +182,7 @@ int BatchConfig::do_page_match_eapi_hand(cv::Mat& img, analysis::MatchResult& re
         code = kRejected;
     }
     // The exact transform from the pairs, taken as they were marked.
-    if (code != 0) code = pageMatcher.get_transform_by_cups(erInfo, res, t);
+    if (code != 0) code = pageMatcher.get_transform_by_cups(erInfo, res, t) == 0 ? kRegistered : kNoTemplateOrEntry;
     QLOG(Debug) << "BatchConfig::do_page_match_eapi_hand" << " return " << code;
     return code;
 }

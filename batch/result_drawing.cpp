@@ -10,8 +10,10 @@
 #include "batch/page_rects.h"
 #include "batch/paper_parse.h"
 #include "common/atomic_file.h"
+#include "common/card_types.h"
 #include "common/logger.h"
 #include "common/path_util.h"
+#include "common/template_page.h"
 
 namespace {
 
