@@ -51,7 +51,9 @@ QUARN_API int api_param_json(CARD_TYPE cardType, const char* jsonPath, std::map<
                              std::map<int, preinfo::QtNumInfo>* qtNums);
 
 // The host's per-paper callback: the paper record (the library's, valid during the call) and the
-// host's user pointer. Its return value is ignored.
+// host's user pointer. Its return value is ignored. It runs on the host's thread, once per paper
+// in paper order; while it runs no line of the library reaches standard output or standard error
+// (lines of the paper workers are held and written when it returns).
 using PaperCallback = int (*)(result::SinglePaperInfo&, void*);
 
 // Processes a batch: every run of templates.size() consecutive images is one paper, its pages in
