@@ -6,6 +6,7 @@
 
 #include "batch/aix_log_helper.h"
 #include "common/logger.h"
+#include "common/path_util.h"
 
 namespace fs = boost::filesystem;
 

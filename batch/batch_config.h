@@ -7,13 +7,26 @@
 
 #include <opencv2/core.hpp>
 
-#include "batch/batch_deps.h"
+#include "registration/page_matcher.h"
 #include "batch/lib_config.h"
 #include "common/card_types.h"
 #include "common/registration_records.h"
 #include "common/template_page.h"
 
 class AixLogHelper;
+
+namespace quarn::hand_stage {
+
+// Codes of BatchConfig::do_page_match_eapi_hand.
+constexpr int kRegistered = 0;
+// The template page image cannot be read, an anchor list has no entry for the page, or no
+// transform could be made from the pairs.
+constexpr int kNoTemplateOrEntry = -1;
+constexpr int kPairsFailed = -3;      // the pairs could not be built
+constexpr int kTooFewPairs = -4;      // fewer than 3 pairs
+constexpr int kTooFewQuadrants = -5;  // the pairs cover fewer than 3 image quadrants
+
+}  // namespace quarn::hand_stage
 
 class BatchConfig : public LibConfig {
 public:
@@ -51,11 +64,9 @@ public:
     // whole-page features, each result tested for plausibility: 0 registered, -2 not (the record
     // then has status 8 and is not marked registered). A one-channel scan is required.
     int do_page_match_eapi(cv::Mat& img, analysis::MatchResult& res, const int& t);
-    // Hand entry: registers the scan from entry t of both anchor lists. Returns 0 registered;
-    // -1 the template page image cannot be read or an anchor list has no entry t (or the
-    // transform from the pairs failed); -3 the pairs could not be built; -4 fewer than 3 pairs;
-    // -5 the pairs cover fewer than 3 image quadrants. Card type 0 first writes the check images
-    // mb_TT.jpg and pt_TT.jpg of both entries into the batch folder.
+    // Hand entry: registers the scan from entry t of both anchor lists. Returns a code of
+    // quarn::hand_stage below. Card type 0 first writes the check images mb_TT.jpg and pt_TT.jpg
+    // of both entries into the batch folder.
     int do_page_match_eapi_hand(cv::Mat& img, analysis::MatchResult& res,
                                 std::vector<analysis::LocationResult>& vecLocationInfoMb,
                                 const std::vector<analysis::LocationResult>& vecLocationInfoPt, const int& t);

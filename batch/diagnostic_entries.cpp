@@ -6,7 +6,7 @@
 
 #include "common/logger.h"
 #include "marks/code_reader.h"
-#include "quarncore.h"
+#include "batch/quarncore.h"
 
 namespace {
 

@@ -7,8 +7,12 @@
 
 #include <opencv2/core.hpp>
 
+#include "batch/output_names.h"
+#include "batch/paper_groups.h"
 #include "batch/paper_parse.h"
+#include "common/card_types.h"
 #include "common/logger.h"
+#include "common/template_page.h"
 
 namespace {
 
@@ -86,7 +90,10 @@ int CPaperParse::er_next(int lastIndex, int paperNo, bool last, std::vector<eapi
     std::vector<result::SinglePaperInfo> pages = read_pages(indexes, paperNo, last, vecSpliteTT, vecMergeTT, folderMade);
     result::SinglePaperInfo paper = paper_record(indexes, paperNo, last, pages, folderMade, vecSpliteTT, vecMergeTT);
     set_subj_chi_res(paper, pages, vecSpliteTT, vecMergeTT);
-    if (!out) return 0;
+    // The records have no status of their own: a file they name that is not there is told by the
+    // code, lest a failed write come back as success.
+    const int code = paper.nStatus == quarn::kOutputNotWritten ? quarn::kOutputNotWritten : 0;
+    if (!out) return code;
 
     // Fresh records: a list the host reuses must not carry boxes of an earlier call.
     out->assign(pages.size(), eapi::SingleErrorPaperInfo());
@@ -101,7 +108,7 @@ int CPaperParse::er_next(int lastIndex, int paperNo, bool last, std::vector<eapi
         }
         fill_error_info(static_cast<int>(i), pages[i], &vecSpliteTT, &vecMergeTT, &rec);
     }
-    return 0;
+    return code;
 }
 
 int CPaperParse::fill_error_info(int pageIndex, const result::SinglePaperInfo& page, std::vector<SpliteTT>* /*splite*/,

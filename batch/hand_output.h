@@ -6,7 +6,7 @@
 
 #include "common/eapi_records.h"
 #include "common/paper_result.h"
-#include "common/template_page.h"
+#include "common/template_items.h"
 
 // Rows of the listed student-number fields: per column, walked with the characters of
 // out.strNumber from the first (" " marks no bubble), its bubbles with the digit's one marked;

@@ -3,7 +3,10 @@
 #include <opencv2/core.hpp>
 
 #include "batch/batch_config.h"
+#include "common/card_types.h"
 #include "common/logger.h"
+#include "common/registration_records.h"
+#include "registration/page_matcher.h"
 
 namespace {
 

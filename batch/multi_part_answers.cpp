@@ -10,12 +10,12 @@
 #include <boost/filesystem.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "batch/output_names.h"
 #include "batch/paper_parse.h"
 #include "common/atomic_file.h"
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "common/string_util.h"
+#include "common/template_page.h"
 
 namespace {
 
@@ -233,7 +233,7 @@ void CPaperParse::combin_subjective(result::SinglePaperInfo& paper, std::vector<
         if (code == kStackWritten) consumed.insert(consumed.end(), ids.begin(), ids.end());
         // Nothing of the paper is lost, but its record is not the one the host expects: a stack
         // that could not be written fails the paper as any output image that could not be written.
-        if (code == kStackNotWritten) paper.nStatus = quarn::kOutputFolderUnmakeable;
+        if (code == kStackNotWritten) mark_output_not_written(paper);
     }
     for (result::SinglePaperInfo& page : pages) {
         for (result::SubjectiveResult& res : page.vecSubjRes) {

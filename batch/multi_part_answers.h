@@ -8,7 +8,6 @@
 
 #include "batch/paper_groups.h"
 #include "common/paper_result.h"
-#include "common/template_page.h"
 
 // Adds the cut items of one list to `combin`: parts with the same question numbers (and, for
 // optional-question areas, the same group index) form one entry, and an entry meets the existing

@@ -8,10 +8,14 @@
 #include <boost/filesystem.hpp>
 
 #include "batch/page_rects.h"
+#include "batch/paper_groups.h"
 #include "batch/paper_parse.h"
 #include "common/atomic_file.h"
 #include "common/logger.h"
+#include "common/paper_result.h"
 #include "common/path_util.h"
+#include "common/template_items.h"
+#include "common/template_page.h"
 #include "marks/parse_fill_number.h"
 
 namespace {

@@ -18,6 +18,11 @@ constexpr int kUnsafeItemName = 20;
 // be made, and the status of a paper whose own folder cannot be made. Without its folder nothing
 // of the batch or paper can be written, which must not come back as success.
 constexpr int kOutputFolderUnmakeable = 7;
+// The status of a paper some of whose page images, answer-area images or stacked answer images
+// could not be written (a full disk, a file-size limit, a folder that takes no files): its record
+// would name files that are not there. The same code as a paper folder that cannot be made, for
+// the same reason.
+constexpr int kOutputNotWritten = kOutputFolderUnmakeable;
 
 // False when the name holds "/", "\\", ".." or a control character (a newline or a tab would
 // break the log file's name and every line that names a file).

@@ -2,8 +2,16 @@
 // where the answers land in the page record.
 #include "batch/page_rects.h"
 #include "batch/paper_parse.h"
+#include "common/card_types.h"
 #include "common/paper_result.h"
 #include "common/recycled_images.h"
+#include "common/template_items.h"
+#include "common/template_page.h"
+#include "common/thread_pool.h"
+#include "marks/choice_analysis.h"
+#include "marks/code_reader.h"
+#include "marks/parse_fill_number.h"
+#include "marks/score_infer.h"
 
 namespace {
 

@@ -6,10 +6,18 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "batch/output_names.h"
 #include "batch/page_rects.h"
+#include "batch/paper_groups.h"
 #include "batch/paper_parse.h"
+#include "common/atomic_file.h"
 #include "common/logger.h"
+#include "common/paper_result.h"
+#include "common/path_util.h"
 #include "common/recycled_images.h"
+#include "common/registration_records.h"
+#include "common/template_page.h"
+#include "common/thread_pool.h"
 
 namespace {
 
@@ -22,12 +30,10 @@ bool file_exists(const std::string& path) {
     return boost::filesystem::exists(path, ec);
 }
 
-bool write_jpeg(const std::string& path, const cv::Mat& img, int quality) {
-    try {
-        return !img.empty() && cv::imwrite(path, img, {cv::IMWRITE_JPEG_QUALITY, quality});
-    } catch (const cv::Exception&) {
-        return false;  // reported by the existence check of the callers
-    }
+// Whole under path or not there at all; a failure (its reason in error) leaves nothing behind.
+bool write_jpeg(const std::string& path, const cv::Mat& img, int quality, std::string& error) {
+    return quarn::write_image_atomically(path, img, {cv::IMWRITE_JPEG_QUALITY, quality}, quarn::Existing::kReplace,
+                                         &error) == quarn::FileWrite::kWritten;
 }
 
 cv::Mat warp_to_template(const cv::Mat& scan, const analysis::MatchResult& res,
@@ -49,16 +55,22 @@ cv::Mat warp_to_template(const cv::Mat& scan, const analysis::MatchResult& res,
 
 }  // namespace
 
-void write_img(const std::string& path, const cv::Mat& img, const cv::Rect& rect) {
+bool write_img(const std::string& path, const cv::Mat& img, const cv::Rect& rect) {
     // Boxes may reach past the page's left or top edge; the part on the page is written.
     const cv::Rect onPage = quarn::clip_rect(rect, img);
-    if (onPage.area() > 0) write_jpeg(path, img(onPage), kJpegQuality);
+    std::string error = "the box holds no pixel of the page";
+    const bool written = onPage.area() > 0 && write_jpeg(path, img(onPage), kJpegQuality, error);
+    if (!written) QLOG(Error) << path << " not written: " << error;
     if (!file_exists(path)) QLOG(Info) << path << " write_img rect cut failed!";
+    return written;
 }
 
-void write_img(const std::string& path, const cv::Mat& img, int quality) {
-    write_jpeg(path, img, quality);
+bool write_img(const std::string& path, const cv::Mat& img, int quality) {
+    std::string error;
+    const bool written = write_jpeg(path, img, quality, error);
+    if (!written) QLOG(Error) << path << " not written: " << error;
     if (!file_exists(path)) QLOG(Info) << path << " write_img img_1 or img_2 failed!";
+    return written;
 }
 
 template <class Item>
@@ -79,8 +91,7 @@ int cut_and_save_item(cv::Mat& img, std::string folder, const Item& item, result
     res.nHeight = rect.height;
     if (folder.empty()) return 0;  // no batch folder: nothing is written
     res.strImgPath = join_path(folder, name);
-    write_img(res.strImgPath, img, rect);
-    return 0;
+    return write_img(res.strImgPath, img, rect) ? 0 : quarn::kOutputNotWritten;
 }
 
 template int cut_and_save_item(cv::Mat&, std::string, const preinfo::BoxInfo&, result::SubjectiveResult&);
@@ -93,6 +104,7 @@ int CPaperParse::cut_subjective_items(cv::Mat& img, std::string folder, const st
                                       const std::vector<preinfo::SubjectiveChooseField>& chooseFields,
                                       std::vector<result::SubjectiveResult>& results) {
     std::vector<std::future<int>> futures;
+    int outcome = 0;
     {
         ThreadPool pool(kCutThreads);
         size_t k = 0;
@@ -106,9 +118,10 @@ int CPaperParse::cut_subjective_items(cv::Mat& img, std::string folder, const st
         cut_all(boxes);
         cut_all(completions);
         cut_all(chooseFields);
-        for (auto& f : futures) f.get();
+        for (auto& f : futures)
+            if (f.get() != 0) outcome = quarn::kOutputNotWritten;
     }
-    return 0;
+    return outcome;
 }
 
 int CPaperParse::parse_single_paper(int index, result::SinglePaperInfo* page, std::vector<SpliteTT>* splite,
@@ -133,7 +146,7 @@ int CPaperParse::parse_single_paper(int index, result::SinglePaperInfo* page, st
     std::snprintf(name, sizeof name, "img_%d.jpg", res.templateIndex + 1);
     if (!page->strPaperPath.empty()) {
         const std::string path = join_path(page->strPaperPath, name);
-        write_img(path, imgSrc, kJpegQuality);
+        if (!write_img(path, imgSrc, kJpegQuality)) mark_output_not_written(*page);
         if (!file_exists(path)) QLOG(Info) << path << "  file not exist! after writer_img() ! ";
         page->vecUrlAPath.push_back(path);
     }
@@ -158,8 +171,9 @@ int CPaperParse::parse_single_paper(int index, result::SinglePaperInfo* page, st
     ThreadPool poolScore(kScoreThreads);
     start_score_tasks(imgSrc, res.templateIndex, tp.vecBoxInfo, tp.vecQuestionCompletion,
                       tp.vecSubjectiveChooseField, page->vecSubjRes, poolScore, vecScoreRes, vecNoColour[i] != 0);
-    cut_subjective_items(imgSrc, page->strPaperPath, tp.vecBoxInfo, tp.vecQuestionCompletion,
-                         tp.vecSubjectiveChooseField, page->vecSubjRes);
+    if (cut_subjective_items(imgSrc, page->strPaperPath, tp.vecBoxInfo, tp.vecQuestionCompletion,
+                             tp.vecSubjectiveChooseField, page->vecSubjRes) != 0)
+        mark_output_not_written(*page);
 
     parse_codes(gray, tp.vecCodeInfo, page->strBarCode, page->strQrCode);
     parse_fill_number(gray, tp.vecFillStuNumber, page->strStuNumber);

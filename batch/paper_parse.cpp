@@ -1,17 +1,23 @@
 #include "batch/paper_parse.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include <sys/stat.h>
 
 #include <boost/filesystem.hpp>
 #include <opencv2/core/utility.hpp>
 
 #include "batch/batch_timing.h"
-#include "batch/shared_name_order.h"
 #include "batch/output_names.h"
+#include "batch/shared_name_order.h"
 #include "batch/template_grays.h"
+#include "common/atomic_file.h"
 #include "common/logger.h"
+#include "common/path_util.h"
 
 namespace fs = boost::filesystem;
 
@@ -22,27 +28,30 @@ constexpr const char* kParsePapers = "parse_papers";
 
 thread_local CScoreInfer* tBoundScoreReader = nullptr;
 
-// "%05d", then "%05d_%05d" with a growing counter while the name is taken.
-std::string free_paper_folder(const std::string& outDir, int paperNo) {
+// Takes the paper's own folder: "%05d", then "%05d_%05d" with a growing counter while the name is
+// taken (by a folder or a file). Each name is taken by an exclusive create, so that a batch of the
+// same name running at the same time never gets a folder that another one has taken. The batch
+// folder is made first when it is missing. False (logged) when no folder could be made; folder then
+// holds the name that failed.
+bool take_paper_folder(const std::string& outDir, int paperNo, std::string& folder) {
+    boost::system::error_code ec;
+    if (!fs::exists(outDir, ec)) fs::create_directories(outDir, ec);
     const std::string plain = join_path(outDir, format_05d(paperNo));
-    std::string candidate = plain;
-    for (int k = 0; fs::exists(candidate); ++k) candidate = plain + "_" + format_05d(k);
-    return candidate;
+    folder = plain;
+    int error = 0;
+    for (int k = 0;; ++k) {
+        if (::mkdir(folder.c_str(), 0777) == 0) return true;
+        error = errno;
+        if (error != EEXIST) break;
+        folder = plain + "_" + format_05d(k);
+    }
+    QLOG(Fatal) << folder << " boost::filesystem::create_directories faild! " << std::strerror(error);
+    return false;
 }
 
 bool file_exists(const std::string& path) {
     boost::system::error_code ec;
     return !path.empty() && fs::exists(path, ec);
-}
-
-// The paper folder with its parents; false (logged) when there is none or it cannot be made.
-bool make_paper_folder(const std::string& folder) {
-    if (folder.empty()) return false;
-    boost::system::error_code ec;
-    if (!fs::exists(folder, ec)) fs::create_directories(folder, ec);
-    if (fs::is_directory(folder, ec)) return true;
-    QLOG(Fatal) << folder << " boost::filesystem::create_directories faild! " << ec.message();
-    return false;
 }
 
 bool same_bytes(const fs::path& a, const fs::path& b) {
@@ -59,16 +68,17 @@ bool same_bytes(const fs::path& a, const fs::path& b) {
 // Copies a scan into the error folder under its file name, or, while that name holds another
 // file (a scan of the same name from another folder or an earlier batch of the same name), under
 // the name with "_1", "_2", ... before the extension. A target that holds the same bytes already
-// is this scan's copy and is kept. The copy is made only where no file exists, so a copy made at
-// the same moment by another process is never overwritten. Returns the copy's path.
-fs::path copy_to_error(const std::string& scan, const fs::path& errorDir) {
+// is this scan's copy and is kept. The copy is written whole under a temporary name and moved
+// onto a name only where no file exists, so a copy made at the same moment by another process is
+// never overwritten. Returns the copy's path, or an empty path (the reason in error) when the scan
+// could not be copied; nothing is left under the copy's name then.
+fs::path copy_to_error(const std::string& scan, const fs::path& errorDir, std::string& error) {
     const fs::path name = fs::path(scan).filename();
     fs::path target = errorDir / name;
     for (int k = 1;; ++k) {
-        boost::system::error_code ec;
-        fs::copy_file(scan, target, fs::copy_options::none, ec);
-        if (!ec) return target;
-        if (ec != boost::system::errc::file_exists) throw fs::filesystem_error("copy_file", scan, target, ec);
+        const quarn::FileWrite outcome = quarn::copy_file_atomically(scan, target.string(), &error);
+        if (outcome == quarn::FileWrite::kWritten) return target;
+        if (outcome == quarn::FileWrite::kFailed) return fs::path();
         if (same_bytes(scan, target)) return target;
         target = errorDir / (name.stem().string() + "_" + std::to_string(k) + name.extension().string());
     }
@@ -103,6 +113,12 @@ CPaperParse::CPaperParse(const std::vector<preinfo::PaperTemplateInfo>& template
 }
 
 CPaperParse::~CPaperParse() = default;
+
+void CPaperParse::store_scan(size_t index, std::string path, cv::Mat image, bool noColour) {
+    vecTotalImages[index] = std::move(image);
+    vecImagePaths[index] = std::move(path);
+    vecNoColour[index] = noColour;
+}
 
 int CPaperParse::next(int lastIndex, int paperNo, bool last) {
     parse_papers(paper_indexes(lastIndex), paperNo, last, vecCombinInfo, vecSpliteTT, vecMergeTT);
@@ -139,7 +155,7 @@ int32_t CPaperParse::paper_status(const std::vector<int>& indexes, std::vector<b
 void CPaperParse::copy_scans_to_error(result::SinglePaperInfo& paper,
                                       const std::vector<result::SinglePaperInfo>& pages) {
     const fs::path errorDir = fs::path(strOutDir) / "error";
-    if (strOutDir.empty() || !fs::exists(errorDir)) return;
+    if (strOutDir.empty() || !file_exists(errorDir.string())) return;
     for (size_t k = 0; k < pages.size(); ++k) {
         for (const std::string& scan : pages[k].vecScanPaths) {
             // A scan that is not there (the host listed a missing file) has nothing to copy; the
@@ -148,7 +164,14 @@ void CPaperParse::copy_scans_to_error(result::SinglePaperInfo& paper,
                 QLOG(Trace) << scan << " not copied to error: file not exists!";
                 continue;
             }
-            const fs::path target = copy_to_error(scan, errorDir);
+            std::string error;
+            fs::path target = copy_to_error(scan, errorDir, error);
+            if (target.empty()) {
+                // A full disk, an "error" folder that takes no files or a scan that is no regular
+                // file: the paper keeps pointing at the scan itself, and the batch goes on.
+                QLOG(Error) << scan << " not copied to error: " << error;
+                target = scan;
+            }
             if (k < paper.vecUrlAPath.size()) paper.vecUrlAPath[k] = target.string();
         }
     }
@@ -182,8 +205,8 @@ std::vector<result::SinglePaperInfo> CPaperParse::read_pages(const std::vector<i
                                                              bool& folderMade) {
     std::vector<result::SinglePaperInfo> pages(indexes.size());
     // Without a batch folder there is nowhere to write; an empty folder keeps every file out.
-    const std::string paperDir = strOutDir.empty() ? std::string() : free_paper_folder(strOutDir, paperNo);
-    folderMade = make_paper_folder(paperDir);
+    std::string paperDir;
+    folderMade = !strOutDir.empty() && take_paper_folder(strOutDir, paperNo, paperDir);
 
     QLOG_AS(Info, kParsePapers) << "start thread process";
     for (size_t i = 0; i < indexes.size(); ++i) {
@@ -213,6 +236,10 @@ result::SinglePaperInfo CPaperParse::paper_record(const std::vector<int>& indexe
     paper.nStatus = paper_status(indexes, taken);
     // Its pages registered, but nothing of the paper could be written.
     if (paper.nStatus == 0 && !folderMade) paper.nStatus = quarn::kOutputFolderUnmakeable;
+    // Some of its files are not there: set before the steps that act only on papers of status 0
+    // (drawing, optional groups, stacking), which would read or move those files.
+    for (const result::SinglePaperInfo& page : pages)
+        if (page.nStatus == quarn::kOutputNotWritten) mark_output_not_written(paper);
     {
         // Both steps write files named after the scans, shared with other papers of the batch.
         const SharedNameOrder::Turn turn(sharedNameOrder, paperNo);
@@ -262,6 +289,10 @@ void CPaperParse::hand_paper_over(result::SinglePaperInfo& paper, const std::vec
         vecTotalImages[static_cast<size_t>(index)].release();
         vecImagePaths[static_cast<size_t>(index)].clear();
     }
+}
+
+void mark_output_not_written(result::SinglePaperInfo& record) {
+    if (record.nStatus == 0) record.nStatus = quarn::kOutputNotWritten;
 }
 
 void CPaperParse::collect_url_path(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages) {

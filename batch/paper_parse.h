@@ -8,12 +8,17 @@
 
 #include <opencv2/core.hpp>
 
-#include "batch/batch_deps.h"
 #include "batch/paper_groups.h"
+#include "common/card_types.h"
+#include "common/eapi_records.h"
+#include "common/paper_result.h"
 #include "common/registration_records.h"
+#include "common/template_items.h"
 #include "common/template_page.h"
+#include "common/thread_pool.h"
+#include "marks/score_infer.h"
 
-#include "quarncore.h"  // PaperCallback
+#include "batch/quarncore.h"  // PaperCallback
 
 class SharedNameOrder;
 
@@ -48,9 +53,15 @@ public:
     // The callback with the assembled record, then the paper's images and scan paths released.
     void hand_paper_over(result::SinglePaperInfo& paper, const std::vector<int>& indexes);
 
+    // Stores scan `index` of the call in the per-image lists: its image as read (empty when it
+    // could not be read), its path, and whether it is a colour card type's scan without colour.
+    void store_scan(size_t index, std::string path, cv::Mat image, bool noColour);
+
     // The paper loop of the hand-anchored re-processing: as next, on the driver's own group lists,
     // without stacking multi-part answers, and instead of calling back fills `out` with one
-    // record per page (sized to the paper's pages). The paper's images stay stored. Always 0.
+    // record per page (sized to the paper's pages). The paper's images stay stored. Returns 0, or
+    // quarn::kOutputNotWritten when some page image or answer area of the paper could not be
+    // written (the records are filled all the same, and may name such a file).
     int er_next(int lastIndex, int paperNo, bool last, std::vector<eapi::SingleErrorPaperInfo>* out);
     // The boxes of template page `pageIndex` with what page record `page` read in them. Always 0.
     int fill_error_info(int pageIndex, const result::SinglePaperInfo& page, std::vector<SpliteTT>* splite,
@@ -70,9 +81,11 @@ public:
         CScoreInfer* previous_;
     };
 
-    // One page: warp, page image, answer-area cuts, mark reading. Always 0.
+    // One page: warp, page image, answer-area cuts, mark reading. Always 0; a page image or
+    // answer area that could not be written marks the page record (mark_output_not_written).
     int parse_single_paper(int index, result::SinglePaperInfo* page, std::vector<SpliteTT>* splite,
                            std::vector<MergeTT>* merge);
+    // Returns 0, or quarn::kOutputNotWritten when some answer area could not be written.
     int cut_subjective_items(cv::Mat& img, std::string folder, const std::vector<preinfo::BoxInfo>& boxes,
                              const std::vector<preinfo::QuestionCompletion>& completions,
                              const std::vector<preinfo::SubjectiveChooseField>& chooseFields,
@@ -155,8 +168,9 @@ private:
                                                     std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge,
                                                     bool& folderMade);
     // The paper record: scan and page image paths, the paper status (also for a paper whose folder
-    // could not be made), the copies in "error" when some template page got no image, and the
-    // result drawings of a paper of status 0 when drawing is on.
+    // could not be made or some of whose page images or answer areas could not be written), the
+    // copies in "error" when some template page got no image, and the result drawings of a paper
+    // of status 0 when drawing is on.
     result::SinglePaperInfo paper_record(const std::vector<int>& indexes, int paperNo, bool last,
                                          std::vector<result::SinglePaperInfo>& pages, bool folderMade,
                                          std::vector<SpliteTT>& splite, std::vector<MergeTT>& merge);
@@ -171,10 +185,17 @@ private:
     void copy_scans_to_error(result::SinglePaperInfo& paper, const std::vector<result::SinglePaperInfo>& pages);
 };
 
-// Writes the region of img under rect as JPEG at quality 50.
-void write_img(const std::string& path, const cv::Mat& img, const cv::Rect& rect);
-// Writes img as JPEG at the given quality.
-void write_img(const std::string& path, const cv::Mat& img, int quality);
-// Fills the result record from one subjective item and writes the item's answer area.
+// Writes the part of img under rect that lies on img as JPEG at quality 50. Whole under path or
+// not there at all; false when it was not written, logged at Error with the path and the reason
+// (a rectangle with no pixel on img is not written).
+bool write_img(const std::string& path, const cv::Mat& img, const cv::Rect& rect);
+// Writes img as JPEG at the given quality, as the other write_img.
+bool write_img(const std::string& path, const cv::Mat& img, int quality);
+// Marks a page or paper record one of whose output images could not be written: its status becomes
+// quarn::kOutputNotWritten unless it already holds a failure. The paper driver turns a marked page
+// into a marked paper before the steps that act only on papers of status 0.
+void mark_output_not_written(result::SinglePaperInfo& record);
+// Fills the result record from one subjective item and writes the item's answer area. Returns 0,
+// or quarn::kOutputNotWritten when the area could not be written.
 template <class Item>
 int cut_and_save_item(cv::Mat& img, std::string folder, const Item& item, result::SubjectiveResult& res);

@@ -3,8 +3,10 @@
 #include <opencv2/core/utility.hpp>
 
 #include "batch/batch_timing.h"
+#include "batch/paper_groups.h"
 #include "batch/scan_reader.h"
 #include "common/logger.h"
+#include "common/registration_records.h"
 
 namespace {
 
@@ -28,32 +30,34 @@ bool has_duplicate(const std::vector<int>& pages) {
 
 // One scan: read, stored in the driver's lists, identified; returns its template page index
 // (-1 while no stage set one). consulted is set when the scan went on past the first stage.
-int identify_scan(const BatchRun& run, CPageMatcher& matcher, size_t i, bool duplicate, bool& consulted) {
-    const std::string& path = run.images[i];
+int identify_scan(BatchRun& run, CPageMatcher& matcher, size_t i, bool duplicate, bool& consulted) {
+    const std::string& path = run.images()[i];
     QLOG_AS(Info, kEntry) << "****************** this is splite line *******************";
     QLOG_AS(Info, kEntry) << path << " start process ";
 
-    cv::Mat img = quarn::load_scan(run.driver, i, path, card_has(run.type, CARD_COLOUR), kEntry);
+    quarn::LoadedScan scan = quarn::load_scan(path, card_has(run.type(), CARD_COLOUR), kEntry);
+    cv::Mat img = scan.gray;
+    run.driver().store_scan(i, path, std::move(scan.image), scan.noColour);
 
-    analysis::MatchResult& record = run.driver.vecMatchResults[i];
+    analysis::MatchResult& record = run.driver().vecMatchResults[i];
     analysis::LocationResult _lcRes;
     cv::TickMeter tStart;
     tStart.start();
-    int res = run.bc.get_page_id(matcher, img, record, _lcRes);
+    int res = run.config().get_page_id(matcher, img, record, _lcRes);
     QLOG_AS(Info, kEntry) << "first return " << res << "  res: " << record.templateIndex << " dir:"
                           << record.orientation << " time: " << stage_ms(tStart) << "ms";
     if (res != 0) consulted = true;
     if (!duplicate && res != 0) {
         QLOG_AS(Info, kEntry) << "second try start ";
         tStart.start();
-        res = run.bc.do_page_match(matcher, img, record);
+        res = run.config().do_page_match(matcher, img, record);
         QLOG_AS(Info, kEntry) << "second return " << res << "  res: " << record.templateIndex
                               << " dir:" << record.orientation << " time: " << stage_ms(tStart) << "ms";
     }
     if (res != 0) {
         QLOG_AS(Info, kEntry) << "third try start ";
         tStart.start();
-        res = run.bc.do_page_full_match(matcher, img, record);
+        res = run.config().do_page_full_match(matcher, img, record);
         QLOG_AS(Info, kEntry) << "third return " << res << "  res: " << record.templateIndex
                               << " dir:" << record.orientation << " time: " << stage_ms(tStart) << "ms";
     }
@@ -62,7 +66,7 @@ int identify_scan(const BatchRun& run, CPageMatcher& matcher, size_t i, bool dup
 
 }  // namespace
 
-PaperIdentity identify_paper(const BatchRun& run, CPageMatcher& matcher, size_t paper, bool duplicateIn) {
+PaperIdentity identify_paper(BatchRun& run, CPageMatcher& matcher, size_t paper, bool duplicateIn) {
     const size_t n = run.pages_per_paper();
     const size_t first = paper * n;
     PaperIdentity out;
@@ -81,7 +85,7 @@ PaperIdentity identify_paper(const BatchRun& run, CPageMatcher& matcher, size_t 
         duplicate = false;
         QLOG_AS(Info, kEntry) << "got one papers , start to process ...";
         duplicate = has_duplicate(vecPageIndex);
-        if (card_has(run.type, CARD_DUPLICATE_RERUN) && !rerun && duplicate) {
+        if (card_has(run.type(), CARD_DUPLICATE_RERUN) && !rerun && duplicate) {
             // Once: the second pass starts with the flag set and keeps the first pass's records.
             rerun = true;
             QLOG_AS(Info, kEntry) << " !!! WARING  RETRY!!!";
@@ -93,12 +97,12 @@ PaperIdentity identify_paper(const BatchRun& run, CPageMatcher& matcher, size_t 
     return out;
 }
 
-result::SinglePaperInfo assemble_paper(const BatchRun& run, size_t paper) {
+result::SinglePaperInfo assemble_paper(BatchRun& run, size_t paper) {
     const size_t n = run.pages_per_paper();
     const int lastIndex = static_cast<int>((paper + 1) * n - 1);
     const int paperNo = static_cast<int>(paper + 1);
     const bool last = paper + 1 == run.paper_count();
-    CPaperParse& d = run.driver;
+    CPaperParse& d = run.driver();
     result::SinglePaperInfo record =
         d.assemble_paper(d.paper_indexes(lastIndex), paperNo, last, d.vecCombinInfo, d.vecSpliteTT, d.vecMergeTT);
     // Nothing reads the decoded scans once the record is made: they go now rather than when the
@@ -107,13 +111,13 @@ result::SinglePaperInfo assemble_paper(const BatchRun& run, size_t paper) {
     return record;
 }
 
-void hand_paper_over(const BatchRun& run, result::SinglePaperInfo& record, size_t paper, int64_t startTicks) {
+void hand_paper_over(BatchRun& run, result::SinglePaperInfo& record, size_t paper, int64_t startTicks) {
     const size_t n = run.pages_per_paper();
     {
         // The workers go on reading while the host's callback runs; their console lines wait until
         // it has returned, so that none lands inside what the host prints meanwhile.
         const quarn::ConsoleHold hold;
-        run.driver.hand_paper_over(record, run.driver.paper_indexes(static_cast<int>((paper + 1) * n - 1)));
+        run.driver().hand_paper_over(record, run.driver().paper_indexes(static_cast<int>((paper + 1) * n - 1)));
     }
     const double ms = static_cast<double>(cv::getTickCount() - startTicks) * 1000.0 / cv::getTickFrequency();
     QLOG_AS(Info, kEntry) << "*****  time const : " << quarn::fixed6(ms) << " ms *****";

@@ -11,16 +11,35 @@
 
 #include "batch/batch_config.h"
 #include "batch/paper_parse.h"
+#include "common/card_types.h"
+#include "common/paper_result.h"
+#include "registration/page_matcher.h"
 
-// What the papers of one call share: the batch context, the paper driver and the scan list.
-struct BatchRun {
-    BatchConfig& bc;
-    CPaperParse& driver;
-    const std::vector<std::string>& images;
-    CARD_TYPE type;
+// What the papers of one call share: the batch context and the scan list, which the paper steps
+// only read, and the paper driver and the call's own page matcher, which they write (each paper
+// its own slots of the driver's lists). Only a BatchRun that is not const gives write access.
+class BatchRun {
+public:
+    BatchRun(BatchConfig& bc, CPaperParse& driver, const std::vector<std::string>& images, CARD_TYPE type)
+        : bc_(bc), driver_(driver), images_(images), type_(type) {}
 
-    size_t pages_per_paper() const { return bc.pagesPerPaper; }
-    size_t paper_count() const { return bc.pagesPerPaper == 0 ? 0 : images.size() / bc.pagesPerPaper; }
+    const BatchConfig& config() const { return bc_; }
+    const std::vector<std::string>& images() const { return images_; }
+    CARD_TYPE type() const { return type_; }
+    size_t pages_per_paper() const { return bc_.pagesPerPaper; }
+    size_t paper_count() const { return bc_.pagesPerPaper == 0 ? 0 : images_.size() / bc_.pagesPerPaper; }
+
+    const CPaperParse& driver() const { return driver_; }
+    CPaperParse& driver() { return driver_; }
+    // The call's prepared matcher: the one-by-one loop identifies on it, the workers copy it.
+    const CPageMatcher& matcher() const { return bc_.pageMatcher; }
+    CPageMatcher& matcher() { return bc_.pageMatcher; }
+
+private:
+    BatchConfig& bc_;
+    CPaperParse& driver_;
+    const std::vector<std::string>& images_;
+    CARD_TYPE type_;
 };
 
 struct PaperIdentity {
@@ -38,11 +57,11 @@ struct PaperIdentity {
 // (while it is set no scan runs the anchor-only stage). With flag 2 a paper that shows a page
 // twice is identified once more, its records kept. Writes the batch loop's lines; lets through
 // what the stages and the image library raise.
-PaperIdentity identify_paper(const BatchRun& run, CPageMatcher& matcher, size_t paper, bool duplicateIn);
+PaperIdentity identify_paper(BatchRun& run, CPageMatcher& matcher, size_t paper, bool duplicateIn);
 
 // The paper's record, from its identified scans (on the calling thread's score reader).
-result::SinglePaperInfo assemble_paper(const BatchRun& run, size_t paper);
+result::SinglePaperInfo assemble_paper(BatchRun& run, size_t paper);
 
 // The callback with the record, the paper's images released, then the paper's time line. No
 // console line of the library is written while the callback runs (common/logger.h ConsoleHold).
-void hand_paper_over(const BatchRun& run, result::SinglePaperInfo& record, size_t paper, int64_t startTicks);
+void hand_paper_over(BatchRun& run, result::SinglePaperInfo& record, size_t paper, int64_t startTicks);

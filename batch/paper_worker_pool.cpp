@@ -3,10 +3,15 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <opencv2/core/utility.hpp>
 
+#include "batch/paper_parse.h"
 #include "common/recycled_images.h"
+#include "common/registration_records.h"
+#include "marks/score_infer.h"
+#include "registration/page_matcher.h"
 
 namespace {
 
@@ -39,10 +44,10 @@ private:
 };
 
 // The one-by-one loop: every paper on the calling thread with the call's own matcher and reader.
-void read_papers_in_turn(const BatchRun& run) {
+void read_papers_in_turn(BatchRun& run) {
     bool duplicate = false;
     for (size_t k = 0; k < run.paper_count(); ++k) {
-        const PaperIdentity identity = identify_paper(run, run.bc.pageMatcher, k, duplicate);
+        const PaperIdentity identity = identify_paper(run, run.matcher(), k, duplicate);
         duplicate = identity.duplicate;
         result::SinglePaperInfo record = assemble_paper(run, k);
         hand_paper_over(run, record, k, identity.startTicks);
@@ -56,7 +61,7 @@ unsigned paper_worker_count(int configured, size_t papers) {
     return static_cast<unsigned>(std::max<size_t>(1, std::min(wanted, papers)));
 }
 
-void read_papers(const BatchRun& run, unsigned workers) {
+void read_papers(BatchRun& run, unsigned workers) {
     const OpenCvThreadsOff openCvThreads;
     // The papers' large images reuse each other's buffers for the length of the call.
     const quarn::RecycledImagesScope recycledImages;
@@ -75,17 +80,17 @@ struct PaperWorkerPool::Worker {
     CScoreInfer scoreInfer;
 };
 
-PaperWorkerPool::PaperWorkerPool(const BatchRun& run, unsigned workers)
+PaperWorkerPool::PaperWorkerPool(BatchRun& run, unsigned workers)
     : run_(run),
       papers_(run.paper_count()),
       inFlight_(std::max<size_t>(1, workers) * kPapersInFlightPerWorker),
       slots_(papers_),
-      nameOrder_(run.images, run.pages_per_paper()),
+      nameOrder_(run.images(), run.pages_per_paper()),
       failedAt_(papers_) {
     const int nets = static_cast<int>(run.pages_per_paper());
     for (unsigned w = 0; w < workers; ++w)
-        workers_.push_back(std::make_unique<Worker>(run.bc.pageMatcher, run.driver.scoreInfer, nets));
-    run_.driver.sharedNameOrder = &nameOrder_;
+        workers_.push_back(std::make_unique<Worker>(std::as_const(run).matcher(), std::as_const(run).driver().scoreInfer, nets));
+    run_.driver().sharedNameOrder = &nameOrder_;
     try {
         for (auto& worker : workers_) threads_.emplace_back([this, &worker] { work(*worker); });
     } catch (...) {
@@ -106,7 +111,7 @@ void PaperWorkerPool::stop_and_join() {
     workChanged_.notify_all();
     for (std::thread& t : threads_)
         if (t.joinable()) t.join();
-    run_.driver.sharedNameOrder = nullptr;
+    run_.driver().sharedNameOrder = nullptr;
 }
 
 void PaperWorkerPool::hand_over_all() {
@@ -188,7 +193,7 @@ void PaperWorkerPool::identify(Worker& worker, const Task& task) {
         // A paper identified again starts from fresh records, as its first identification did.
         const size_t n = run_.pages_per_paper();
         for (size_t i = task.paper * n; i < (task.paper + 1) * n; ++i)
-            run_.driver.vecMatchResults[i] = analysis::MatchResult();
+            run_.driver().vecMatchResults[i] = analysis::MatchResult();
         const quarn::LogCaptureScope hold(task.guess ? &p.held : nullptr);
         try {
             identity = identify_paper(run_, worker.matcher, task.paper, task.flagIn);

@@ -29,9 +29,10 @@
 #include <thread>
 #include <vector>
 
-#include "batch/shared_name_order.h"
 #include "batch/paper_steps.h"
+#include "batch/shared_name_order.h"
 #include "common/logger.h"
+#include "common/paper_result.h"
 
 // Worker threads for a batch: 0 one per core; never more than the papers. 1 (or a batch of one
 // paper) means the calling thread reads every paper itself.
@@ -41,13 +42,13 @@ unsigned paper_worker_count(int configured, size_t papers);
 // OpenCV's own threads off for the call (restored after it). Returns when every paper has been
 // handed over and every worker has ended. The first exception of a paper (or of the callback)
 // leaves the call after the papers before it have been handed over and the workers have ended.
-void read_papers(const BatchRun& run, unsigned workers);
+void read_papers(BatchRun& run, unsigned workers);
 
 class PaperWorkerPool {
 public:
     // Starts the workers. Throws when a worker's readers cannot be made or a thread cannot start
     // (the workers already started are ended first).
-    PaperWorkerPool(const BatchRun& run, unsigned workers);
+    PaperWorkerPool(BatchRun& run, unsigned workers);
     // Ends and joins every worker.
     ~PaperWorkerPool();
     PaperWorkerPool(const PaperWorkerPool&) = delete;
@@ -87,7 +88,7 @@ private:
     void fail(size_t paper);               // under the lock
     void stop_and_join();
 
-    const BatchRun& run_;
+    BatchRun& run_;
     const size_t papers_;
     const size_t inFlight_;  // papers between their first scan and their callback, at most
     std::vector<Paper> slots_;

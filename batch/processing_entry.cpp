@@ -9,7 +9,9 @@
 #include "batch/batch_timing.h"
 #include "batch/output_names.h"
 #include "batch/paper_parse.h"
+#include "batch/paper_steps.h"
 #include "batch/paper_worker_pool.h"
+#include "common/input_checks.h"
 #include "common/logger.h"
 
 namespace quarn {
@@ -36,7 +38,7 @@ int processing_images(const char* batch, const char* save_path,
         if (bc.outputDir.empty()) code = kOutputFolderUnmakeable;
         CPaperParse parsePapers(templates, subj, bc.outputDir, bc.modelDir, images.size(), bc.draw, callback, user,
                                 type);
-        const BatchRun run{bc, parsePapers, images, type};
+        BatchRun run(bc, parsePapers, images, type);
         if (code == 0)
             read_papers(run, paper_worker_count(workers > 0 ? static_cast<int>(workers) : bc.workers, run.paper_count()));
     }

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "quarncore.h"
+#include "batch/quarncore.h"
+
+#include "common/card_types.h"
+#include "common/template_page.h"
 
 namespace quarn {
 

@@ -1,4 +1,4 @@
-#include "quarncore.h"
+#include "batch/quarncore.h"
 
 #include <exception>
 

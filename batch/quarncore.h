@@ -51,7 +51,9 @@ QUARN_API int api_param_json(CARD_TYPE cardType, const char* jsonPath, std::map<
                              std::map<int, preinfo::QtNumInfo>* qtNums);
 
 // The host's per-paper callback: the paper record (the library's, valid during the call) and the
-// host's user pointer. Its return value is ignored.
+// host's user pointer. Its return value is ignored. It runs on the host's thread, once per paper
+// in paper order; while it runs no line of the library reaches standard output or standard error
+// (lines of the paper workers are held and written when it returns).
 using PaperCallback = int (*)(result::SinglePaperInfo&, void*);
 
 // Processes a batch: every run of templates.size() consecutive images is one paper, its pages in
@@ -69,9 +71,23 @@ using PaperCallback = int (*)(result::SinglePaperInfo&, void*);
 //        drawing) cannot be made, for example under a regular file; no scan is read
 //    20  a template box outside its page or with a bad identifier, or an answer-area name holding
 //        "/", "\\", ".." or a control character (names are refused before anything is written)
-// A code other than 0 comes without any callback, and without output folders but for 7. A paper
-// whose own folder cannot be made comes back with status 7. Throws a char* text when the log
-// folder or the model folder is missing or a template image cannot be read.
+// A code other than 0 comes without any callback, and without output folders but for 7. Throws a
+// char* text when the log folder or the model folder is missing or a template image cannot be
+// read.
+//
+// Output files: every page image, answer area, stacked answer, drawing and "error" copy is written
+// under a temporary name in its folder (".<name>.<pid>-<n>.part") and renamed into place once
+// whole, so a file under its final name is always complete; a killed process leaves at most such
+// temporary files, which may be deleted. Each paper takes a folder no other call has taken (also
+// a call of the same batch name at the same time), so a re-run after a crash writes complete new
+// papers beside the old ones. A paper whose own folder cannot be made, or one of whose page images
+// or answer areas could not be written (a full disk, a file-size limit, a folder that takes no
+// files), comes back with status 7, logged at Error naming each file; it gets no drawing,
+// optional-question choices or answer-area results, as any paper of a non-zero status. A stack of
+// a cut question that cannot be written gives status 7 too, its parts staying in the record as
+// cut. So the files that the record of a paper of status 0 names exist and are complete. A
+// drawing or an "error" copy that cannot be written is logged and the batch goes on; a paper whose
+// scan could not be copied keeps that page's vecUrlAPath entry on the scan itself.
 QUARN_API int api_processing_images(const char* batch, const char* save_path,
                                     const std::vector<preinfo::PaperTemplateInfo>& templates,
                                     preinfo::SubjChiInfo& subj, const std::vector<std::string>& images,
@@ -115,7 +131,10 @@ QUARN_API int api_processing_error_images_self(const char* batch, const char* sa
 // pt_TT.jpg (scan-side anchors on the scan) into the batch folder.
 // Returns:
 //     0  every image registered and the paper was read
-//  2..7, 20  as api_processing_error_images_self
+//  2..6, 20  as api_processing_error_images_self
+//     7  the batch folder cannot be made (no scan is read), or every image registered but a page
+//        image or answer area of the paper could not be written: `out` is filled all the same,
+//        and may name such a file
 //     9  the anchor lists do not hold one entry per template page, or an image could not be
 //        registered for another reason than the two below (its template page image cannot be
 //        read, the scan cannot be read, the transform from the pairs failed)

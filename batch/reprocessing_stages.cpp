@@ -8,7 +8,15 @@
 #include <opencv2/imgproc.hpp>
 
 #include "batch/batch_config.h"
+#include "common/atomic_file.h"
+#include "common/card_types.h"
 #include "common/logger.h"
+#include "common/path_util.h"
+#include "common/registration_records.h"
+#include "common/template_items.h"
+#include "common/template_page.h"
+#include "registration/er_lcpt2_info.h"
+#include "registration/page_matcher.h"
 
 namespace {
 
@@ -19,11 +27,9 @@ constexpr double kMinAnchorDarkness = 0.3;
 constexpr size_t kMinPairs = 3;
 constexpr int kMinQuadrants = 3;
 
-// Codes of the hand stage.
-constexpr int kNoTemplateOrEntry = -1;
-constexpr int kPairsFailed = -3;
-constexpr int kTooFewPairs = -4;
-constexpr int kTooFewQuadrants = -5;
+using namespace quarn::hand_stage;
+
+// Codes of the self stage.
 constexpr int kNotRegistered = -2;
 constexpr int kRejected = -1;
 
@@ -72,12 +78,17 @@ void write_check_image(const std::string& folder, const char* stem, int t, cv::M
     if (folder.empty() || img.empty()) return;
     char name[32];
     std::snprintf(name, sizeof name, "%s_%02d.jpg", stem, t);
+    const std::string path = join_path(folder, name);
     try {
         draw_anchors(img, anchors);
-        cv::imwrite(join_path(folder, name), img, {cv::IMWRITE_JPEG_QUALITY, kCheckJpegQuality});
     } catch (const cv::Exception& e) {
-        QLOG(Trace) << join_path(folder, name) << " not written: " << e.what();
+        QLOG(Trace) << path << " not written: " << e.what();
+        return;
     }
+    std::string error;
+    if (quarn::write_image_atomically(path, img, {cv::IMWRITE_JPEG_QUALITY, kCheckJpegQuality},
+                                      quarn::Existing::kReplace, &error) != quarn::FileWrite::kWritten)
+        QLOG(Trace) << path << " not written: " << error;
 }
 
 }  // namespace
@@ -171,7 +182,7 @@ int BatchConfig::do_page_match_eapi_hand(cv::Mat& img, analysis::MatchResult& re
         code = kRejected;
     }
     // The exact transform from the pairs, taken as they were marked.
-    if (code != 0) code = pageMatcher.get_transform_by_cups(erInfo, res, t);
+    if (code != 0) code = pageMatcher.get_transform_by_cups(erInfo, res, t) == 0 ? kRegistered : kNoTemplateOrEntry;
     QLOG(Debug) << "BatchConfig::do_page_match_eapi_hand" << " return " << code;
     return code;
 }

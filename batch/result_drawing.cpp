@@ -9,8 +9,11 @@
 
 #include "batch/page_rects.h"
 #include "batch/paper_parse.h"
+#include "common/atomic_file.h"
+#include "common/card_types.h"
 #include "common/logger.h"
 #include "common/path_util.h"
+#include "common/template_page.h"
 
 namespace {
 
@@ -236,12 +239,11 @@ int CPaperParse::draw_paper_result(const result::SinglePaperInfo& page, const st
 
     const std::string path = picture_path(page);
     if (path.empty()) return 0;
-    try {
-        cv::imwrite(path, img);
-    } catch (const cv::Exception& e) {
-        // An extension the image library cannot write (the picture takes the scan's): the paper
-        // and the batch go on without the picture.
-        QLOG(Trace) << "draw paper result not written: " << path << " " << e.what();
+    // An extension the image library cannot write (the picture takes the scan's) or a full disk:
+    // the paper and the batch go on without the picture.
+    std::string error;
+    if (quarn::write_image_atomically(path, img, {}, quarn::Existing::kReplace, &error) != quarn::FileWrite::kWritten) {
+        QLOG(Trace) << "draw paper result not written: " << path << " " << error;
         return 0;
     }
     QLOG(Info) << "draw paper result: " << path;

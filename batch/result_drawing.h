@@ -9,7 +9,7 @@
 
 #include "batch/paper_groups.h"
 #include "common/paper_result.h"
-#include "common/template_page.h"
+#include "common/template_items.h"
 
 // Outlines every item in red and labels it on its top edge (or at the image top) on a box of the
 // label colour.

@@ -9,7 +9,6 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "batch/paper_parse.h"
 #include "common/logger.h"
 #include "common/recycled_images.h"
 
@@ -211,21 +210,19 @@ bool holds_no_colour(const cv::Mat& scan) {
     return true;
 }
 
-cv::Mat load_scan(CPaperParse& driver, size_t index, const std::string& path, bool colour, const char* logAs) {
-    cv::Mat imgSrc = read_scan(path, colour);
-    if (imgSrc.empty()) QLOG_AS(Trace, logAs) << path << " imread empty!";
-    const bool noColour = colour && holds_no_colour(imgSrc);
-    if (noColour) QLOG_AS(Warn, logAs) << path << " holds no colour: its score boxes are not read";
-    driver.vecNoColour[index] = noColour;
-    driver.vecTotalImages[index] = imgSrc;
-    driver.vecImagePaths[index] = path;
+LoadedScan load_scan(const std::string& path, bool colour, const char* logAs) {
+    LoadedScan scan;
+    scan.image = read_scan(path, colour);
+    if (scan.image.empty()) QLOG_AS(Trace, logAs) << path << " imread empty!";
+    scan.noColour = colour && holds_no_colour(scan.image);
+    if (scan.noColour) QLOG_AS(Warn, logAs) << path << " holds no colour: its score boxes are not read";
     // An unreadable colour scan goes on as an empty gray one and ends unregistered.
-    cv::Mat img = imgSrc;
-    if (colour && !imgSrc.empty()) {
-        img = recycled_image();
-        cv::cvtColor(imgSrc, img, cv::COLOR_BGR2GRAY);
+    scan.gray = scan.image;
+    if (colour && !scan.image.empty()) {
+        scan.gray = recycled_image();
+        cv::cvtColor(scan.image, scan.gray, cv::COLOR_BGR2GRAY);
     }
-    return img;
+    return scan;
 }
 
 }  // namespace quarn

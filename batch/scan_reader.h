@@ -5,8 +5,6 @@
 
 #include <opencv2/core.hpp>
 
-class CPaperParse;
-
 namespace quarn {
 
 // The scan at `path` in colour (BGR) or gray, as the image library reads it. Empty when the file
@@ -22,12 +20,17 @@ cv::Mat read_scan(const std::string& path, bool colour);
 // False for an empty image.
 bool holds_no_colour(const cv::Mat& scan);
 
-// Reads scan `index` of the call from `path` (in colour when `colour`, else gray), stores it and
-// its path in the driver's lists, and returns its gray version for identification: the colour
-// scan converted, the gray one itself. An unreadable scan is stored and returned empty, and logged
-// under the name of the entry's loop, `logAs`. A colour scan that holds no colour is logged at
-// Warning and flagged in the driver's vecNoColour: red ink cannot be seen in it.
-cv::Mat load_scan(CPaperParse& driver, size_t index, const std::string& path, bool colour, const char* logAs);
+// A scan as the processing entries take it.
+struct LoadedScan {
+    cv::Mat image;          // as read: colour (BGR) when asked for, else gray; empty when unreadable
+    cv::Mat gray;           // for identification: the colour scan converted, the gray one itself
+    bool noColour = false;  // a colour scan that holds no colour: red ink cannot be seen in it
+};
+
+// Reads the scan at `path` (in colour when `colour`, else gray). An unreadable scan comes back
+// empty, logged under the name of the entry's loop, `logAs`; a colour scan that holds no colour is
+// logged there at Warning.
+LoadedScan load_scan(const std::string& path, bool colour, const char* logAs);
 
 // For a file that holds a JPEG (by its first bytes, whatever its name): the decoder's message when
 // its data ends early or is corrupt (libjpeg's "Premature end of JPEG file" and "Corrupt JPEG

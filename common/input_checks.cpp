@@ -1,6 +1,6 @@
 #include "common/input_checks.h"
 
-#include <cmath>
+#include "common/template_box_rule.h"
 
 namespace tvk {
 namespace {
@@ -23,14 +23,8 @@ int check_arguments(const char* batch, const char* savePath, const std::vector<p
     return check_template_boxes(templates);
 }
 
-// The centre, not the left or top edge, must not be negative; the right and bottom edges,
-// truncated toward zero, must lie inside the page. Compared in doubles so that a huge or
-// non-finite value fails instead of overflowing an int.
 bool box_fits(const preinfo::CenterBox& box, int32_t pageWidth, int32_t pageHeight) {
-    if (!(box.centerx >= 0 && box.centery >= 0)) return false;
-    if (!(box.width > 0 && box.height > 0)) return false;
-    if (!(std::trunc(box.get_left() + box.width) < pageWidth)) return false;
-    return std::trunc(box.get_top() + box.height) < pageHeight;
+    return box_fault(box, pageWidth, pageHeight) == BoxFault::kNone;
 }
 
 template <typename Item>

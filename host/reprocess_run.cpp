@@ -56,6 +56,8 @@ int run_captured(const BatchRun& run, const char* entry, const std::vector<prein
 const char* reprocessing_code_text(int code) {
     switch (code) {
         case 6: return "the number of images is not the number of template pages (one paper, its pages in order)";
+        case 7: return "the batch folder under the output folder cannot be made, or (hand mode) a page image or "
+                       "answer area of the paper could not be written";
         case 9: return "the anchor lists do not hold one entry per template page, or a page could not be registered";
         case 10: return "a page with fewer than 3 anchors, or fewer than 3 usable anchor pairs";
         case 12: return "the usable anchor pairs of a page cover fewer than 3 quarters of the page";

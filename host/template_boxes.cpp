@@ -4,6 +4,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "common/template_box_rule.h"
 #include "host/template_report.h"
 
 namespace quarnhost {
@@ -15,17 +16,19 @@ std::string number_text(double v) {
     return out.str();
 }
 
-// Empty when the box passes; else what it breaks.
+// Empty when the box passes the library's rule; else what it breaks.
 std::string box_fault(const preinfo::CenterBox& box, const preinfo::PaperTemplateInfo& page) {
-    if (!(box.centerx >= 0 && box.centery >= 0)) return "its centre lies left of or above the page";
-    if (!(box.width > 0 && box.height > 0)) return "its width or height is not above 0";
-    const double right = std::trunc(box.get_left() + box.width);
-    if (!(right < page.width))
-        return "its right edge " + number_text(right) + " is not inside the page's width " + std::to_string(page.width);
-    const double bottom = std::trunc(box.get_top() + box.height);
-    if (!(bottom < page.height))
-        return "its bottom edge " + number_text(bottom) + " is not inside the page's height " +
-               std::to_string(page.height);
+    switch (tvk::box_fault(box, page.width, page.height)) {
+        case tvk::BoxFault::kNone: return {};
+        case tvk::BoxFault::kCentreOutside: return "its centre lies left of or above the page";
+        case tvk::BoxFault::kNoArea: return "its width or height is not above 0";
+        case tvk::BoxFault::kPastRight:
+            return "its right edge " + number_text(std::trunc(box.get_left() + box.width)) +
+                   " is not inside the page's width " + std::to_string(page.width);
+        case tvk::BoxFault::kPastBottom:
+            return "its bottom edge " + number_text(std::trunc(box.get_top() + box.height)) +
+                   " is not inside the page's height " + std::to_string(page.height);
+    }
     return {};
 }
 

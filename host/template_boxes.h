@@ -1,6 +1,6 @@
 // Which box of the template pages makes a processing entry refuse them with code 20, so that the
-// host can name it. The rule is the library's input check (docs/template.md, "Boxes a batch
-// refuses"); tests/host/template_boxes_test.cpp keeps the two in step.
+// host can name it. The rule is the library's own (common/template_box_rule.h); the order of the
+// boxes is its input check's, which tests/host/template_boxes_test.cpp keeps in step.
 #pragma once
 
 #include <iosfwd>

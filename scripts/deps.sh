@@ -3,6 +3,7 @@
 #   deps.sh --training   also installs what retraining the score network needs
 #                        (tools/score_model/train_score_net.py); the build and the tests do not.
 #   deps.sh --fuzz       also installs clang with libFuzzer (scripts/fuzz-template.sh).
+#   deps.sh --includes   also installs include-what-you-use (scripts/check-includes.sh).
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,7 @@ for option in "$@"; do
   case "$option" in
     --training) packages+=(python3-torch python3-numpy python3-pil) ;;
     --fuzz) packages+=(clang libclang-rt-dev) ;;
+    --includes) packages+=(iwyu) ;;
     *) echo "deps.sh: unknown option $option" >&2; exit 2 ;;
   esac
 done

@@ -247,6 +247,18 @@ TEST(HandEntry, AReusedOutputListGetsFreshRecords) {
     EXPECT_EQ(out[1].nPageIndex, 1);
 }
 
+// An answer area whose file cannot be written (its name is longer than a file name may be): the
+// records are filled, and the code says that the paper's files are not all there.
+TEST(HandEntry, AnAnswerAreaThatCannotBeWrittenIsNotASuccess) {
+    Fixture f;
+    ASSERT_FALSE(f.b.pages[0].vecBoxInfo.empty());
+    f.b.pages[0].vecBoxInfo[0].name = std::string(300, 'a');
+    std::vector<eapi::SingleErrorPaperInfo> out;
+    EXPECT_EQ(f.run(out), 7);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_FALSE(cv::imread(out[1].strImgPath).empty());
+}
+
 // A template page image that cannot be read, on a card type that loads none at set-up: the page
 // cannot be registered (9). Without that flag the set-up fails as for a batch.
 TEST(HandEntry, UnreadableTemplateImage) {
