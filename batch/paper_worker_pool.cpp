@@ -18,6 +18,10 @@ namespace {
 // Papers between their first scan and their callback, per worker: room for the papers that wait
 // for their predecessors' identification or for the callback, while each worker has one at work.
 constexpr size_t kPapersInFlightPerWorker = 2;
+// Of those, papers whose scans are decoded and not yet let go by their assembly, beyond one per
+// worker: a paper identified ahead while an earlier one is still being identified. The others
+// wait with their records only. A 200-dpi colour scan is 8 to 12 MB.
+constexpr size_t kSparePapersWithScans = 1;
 
 unsigned core_count() {
     cpu_set_t set;
@@ -84,6 +88,7 @@ PaperWorkerPool::PaperWorkerPool(BatchRun& run, unsigned workers)
     : run_(run),
       papers_(run.paper_count()),
       inFlight_(std::max<size_t>(1, workers) * kPapersInFlightPerWorker),
+      withScansAtMost_(std::max<size_t>(1, workers) + kSparePapersWithScans),
       slots_(papers_),
       nameOrder_(run.images(), run.pages_per_paper()),
       failedAt_(papers_) {
@@ -171,8 +176,10 @@ bool PaperWorkerPool::take_task(Task& task) {
         slots_[task.paper].stage = Stage::Assembling;
         return true;
     }
-    if (nextNew_ < papers_ && nextNew_ <= failedAt_ && nextNew_ < handedOver_ + inFlight_) {
+    if (nextNew_ < papers_ && nextNew_ <= failedAt_ && nextNew_ < handedOver_ + inFlight_ &&
+        withScans_ < withScansAtMost_) {
         const size_t k = nextNew_++;
+        ++withScans_;
         slots_[k].stage = Stage::Identifying;
         const bool known = k == confirmed_;
         task = {Task::Identify, k, !known, known && flag_before(k)};
@@ -255,6 +262,7 @@ void PaperWorkerPool::assemble(const Task& task) {
         std::lock_guard<std::mutex> lock(mutex_);
         p.record = std::move(record);
         p.error = error;
+        --withScans_;
         if (error) {
             fail(task.paper);
         } else {

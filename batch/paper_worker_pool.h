@@ -91,6 +91,7 @@ private:
     BatchRun& run_;
     const size_t papers_;
     const size_t inFlight_;  // papers between their first scan and their callback, at most
+    const size_t withScansAtMost_;  // papers between their first scan and the end of their assembly
     std::vector<Paper> slots_;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::vector<std::thread> threads_;
@@ -103,6 +104,7 @@ private:
     size_t confirmed_ = 0;          // papers before it are identified with their true flag
     std::deque<size_t> ready_;      // confirmed papers waiting for assembly, in batch order
     size_t handedOver_ = 0;         // papers before it have been handed over
+    size_t withScans_ = 0;          // papers started and not yet assembled: they hold their scans
     size_t failedAt_;               // no paper after it is started (papers_ while none failed)
     bool stopping_ = false;
 };

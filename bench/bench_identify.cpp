@@ -1,15 +1,17 @@
 // Identification of generated scans, one core: for each sheet the scans identified right (template
 // page and orientation), the time per scan of the default search and of the plain search (every
 // page in every orientation to its end, CPageMatcher::exhaustiveSearch) and their ratio, by
-// orientation code and in all; the set-up of a matcher (init) and of a copy for another thread;
+// orientation code and in all; how far the default search's transform puts the template page's
+// corners from where the truth puts them (mean and worst, template pixels, scans identified right); the set-up of a matcher (init) and of a copy for another thread;
 // and the whole-page feature match at its working size of 1536 pixels.
 //
 // OpenCV's own threads are off (cv::setNumThreads(0)), as in the batch's workers; the text blocks
 // of full mode are still described on the attempt's pool of ten threads, so its times are wall
 // clock on a loaded machine.
 //
-// Usage: bench_identify [papers]   (default 16: 32 scans per sheet, 8 in each orientation;
-//                                   full mode and the 300-dpi sheet a quarter of that)
+// Usage: bench_identify [papers] [sheet]   (papers, default 16: 32 scans per sheet, 8 in each
+//                                          orientation; full mode and the 300-dpi sheets a quarter
+//                                          of that; sheet: only the sheets whose name holds it)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -76,12 +78,15 @@ struct Tally {
     double fastMs = 0;
     double plainMs = 0;
     int differing = 0;  // records of the two searches that differ in page, orientation or counts
+    double cornerSum = 0;  // of the scans identified right: worst page-corner error against the truth
+    double cornerWorst = 0;
 };
 
 void print_row(const std::string& what, const Tally& t) {
     if (t.scans == 0) return;
-    std::printf("  %-12s %5d %6d of %-5d %9.1f %9.1f %6.1fx %5d\n", what.c_str(), t.scans, t.right, t.scans,
-                t.fastMs / t.scans, t.plainMs / t.scans, t.plainMs / std::max(t.fastMs, 1e-9), t.differing);
+    std::printf("  %-12s %5d %6d of %-5d %9.1f %9.1f %6.1fx %5d %7.2f %7.2f\n", what.c_str(), t.scans, t.right, t.scans,
+                t.fastMs / t.scans, t.plainMs / t.scans, t.plainMs / std::max(t.fastMs, 1e-9), t.differing,
+                t.cornerSum / std::max(t.right, 1), t.cornerWorst);
 }
 
 void run_sheet(const Sheet& sheet, int papers) {
@@ -121,15 +126,23 @@ void run_sheet(const Sheet& sheet, int papers) {
                 (fastNow ? byCode[k].fastMs : byCode[k].plainMs) += ms_since(t0);
             }
             ++byCode[k].scans;
-            byCode[k].right += a.mathed && a.templateIndex == s.truth.templatePage && a.orientation == kCodes[k];
+            const bool right = a.mathed && a.templateIndex == s.truth.templatePage && a.orientation == kCodes[k];
+            byCode[k].right += right;
+            if (right) {
+                const preinfo::PaperTemplateInfo& tp = generated.pages[static_cast<size_t>(a.templateIndex)];
+                const double error = quarn::testing::registration_error(
+                    a, s.truth.templateToScan, quarn::testing::page_corners(tp.width, tp.height));
+                byCode[k].cornerSum += error;
+                byCode[k].cornerWorst = std::max(byCode[k].cornerWorst, error);
+            }
             byCode[k].differing += a.mathed != b.mathed || a.templateIndex != b.templateIndex ||
                                    a.orientation != b.orientation || a.matched != b.matched;
         }
     }
     std::printf("%s: %d pages of %d x %d pixels; init %.0f ms, a copy %.3f ms\n", sheet.name, generated.gen.page_count(),
                 generated.pages[0].width, generated.pages[0].height, initMs, copyMs);
-    std::printf("  %-12s %5s %15s %9s %9s %7s %5s\n", "orientation", "scans", "right", "ms/scan", "plain ms", "ratio",
-                "diff");
+    std::printf("  %-12s %5s %15s %9s %9s %7s %5s %7s %7s\n", "orientation", "scans", "right", "ms/scan", "plain ms",
+                "ratio", "diff", "corner", "worst");
     Tally all;
     for (int k = 0; k < 4; ++k) {
         print_row("code " + std::to_string(kCodes[k]), byCode[k]);
@@ -138,6 +151,8 @@ void run_sheet(const Sheet& sheet, int papers) {
         all.fastMs += byCode[k].fastMs;
         all.plainMs += byCode[k].plainMs;
         all.differing += byCode[k].differing;
+        all.cornerSum += byCode[k].cornerSum;
+        all.cornerWorst = std::max(all.cornerWorst, byCode[k].cornerWorst);
     }
     print_row("all", all);
 
@@ -155,8 +170,11 @@ int main(int argc, char** argv) {
     const int papers = argc > 1 ? std::max(1, std::atoi(argv[1])) : 16;
     cv::setNumThreads(0);
     std::printf("identification per scan, one core (OpenCV threads off); ms/scan: default search, plain ms: "
-                "every attempt to its end; diff: records that differ\n\n");
+                "every attempt to its end; diff: records that differ; corner, worst: page-corner error of the "
+                "default search against the truth, mean and worst, template pixels\n\n");
+    const std::string only = argc > 2 ? argv[2] : "";
     for (const Sheet& s : sheets()) {
+        if (std::string(s.name).find(only) == std::string::npos) continue;
         run_sheet(s, papers);
         std::printf("\n");
     }

@@ -16,6 +16,9 @@ constexpr size_t kMinKeptBytes = size_t(1) << 20;
 // than asked for), so that the scans of a batch, which differ by a few rows and columns, share
 // sizes.
 constexpr int kSizeStepsPerOctave = 16;
+// A kept buffer serves an image up to a quarter smaller than itself: the scans of a batch differ
+// by a few per cent, and a buffer that waits for an image of just its size holds memory meanwhile.
+constexpr size_t kMaxSpareShare = 4;
 // A kept buffer not taken again within this many later allocations is freed: its size is no
 // longer asked for. Every kept buffer was in use a moment before, so what the keeper holds never
 // goes far past what the call had in use.
@@ -88,6 +91,7 @@ public:
             if (--scopes_ > 0) return;
             freed.swap(kept_);
             keptBytes_ = 0;
+            freedOnce_.clear();
         }
         for (const Buffer& b : freed) cv::fastFree(b.data);
     }
@@ -109,27 +113,39 @@ private:
         uint64_t since;  // allocations counted when it was kept
     };
 
-    // The most recently kept buffer of exactly this size class; null when there is none.
-    uchar* take(size_t size) const {
+    // The smallest kept buffer that holds `size` bytes and is not more than a quarter larger (the
+    // most recently kept of equals), its size written back; null when there is none.
+    uchar* take(size_t& size) const {
         const std::lock_guard<std::mutex> lock(mutex_);
         ++allocations_;
-        for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
-            if (it->size != size) continue;
-            uchar* data = it->data;
-            keptBytes_ -= it->size;
-            kept_.erase(std::next(it).base());
-            return data;
+        auto best = kept_.end();
+        for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+            if (it->size < size || it->size > size + size / kMaxSpareShare) continue;
+            if (best == kept_.end() || it->size <= best->size) best = it;
         }
-        return nullptr;
+        if (best == kept_.end()) return nullptr;
+        uchar* data = best->data;
+        size = best->size;
+        keptBytes_ -= best->size;
+        kept_.erase(best);
+        return data;
     }
 
     // Keeps the buffer while a call runs, freeing kept ones no longer asked for and the oldest
-    // past the limit. False when no call runs: the caller frees it.
+    // past the limit. False when no call runs, and for the first buffer of its size class that
+    // the call frees: the caller frees it. glibc serves allocations up to the size of the
+    // largest mapped buffer it has seen freed from its heap, and maps anything larger afresh;
+    // the working buffers that OpenCV makes for itself (a window's scale space, a few MB each)
+    // would be mapped and unmapped for every window if no large buffer were ever freed.
     bool keep(uchar* data, size_t size) const {
         std::vector<Buffer> freed;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             if (scopes_ == 0) return false;
+            if (std::find(freedOnce_.begin(), freedOnce_.end(), size) == freedOnce_.end()) {
+                freedOnce_.push_back(size);
+                return false;
+            }
             kept_.push_back({data, size, allocations_});
             keptBytes_ += size;
             while (!kept_.empty() && (keptBytes_ > kMaxKeptTotal || allocations_ - kept_.front().since > kMaxKeptAge)) {
@@ -146,6 +162,7 @@ private:
     mutable int scopes_ = 0;
     mutable std::vector<Buffer> kept_;  // oldest first
     mutable size_t keptBytes_ = 0;
+    mutable std::vector<size_t> freedOnce_;  // size classes given back once during the calls
     mutable uint64_t allocations_ = 0;  // of buffers large enough to keep
 };
 

@@ -1,6 +1,8 @@
 // Recycled image buffers: inside a batch call a large buffer freed by its last Mat serves the next
-// image of about its size, on any thread, and never while a Mat still shares it; outside a call
-// and after the last call nothing is kept.
+// image of about its size (up to a quarter smaller), on any thread, and never while a Mat still
+// shares it; the first buffer of a size that a call frees goes back to the allocator (so that
+// glibc serves OpenCV's own working buffers of that size from its heap); outside a call and after
+// the last call nothing is kept.
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -20,8 +22,13 @@ cv::Mat made(const cv::Size& size, int type) {
     return m;
 }
 
+// A call's first page-sized buffer goes back to the allocator; the next is kept.
+void free_a_first_page(const cv::Size& size, int type) { made(size, type).release(); }
+
 TEST(RecycledImages, AFreedBufferServesTheNextImageOfItsSize) {
     const quarn::RecycledImagesScope call;
+    free_a_first_page(kPage, CV_8UC1);
+    EXPECT_EQ(quarn::recycled_images_kept(), 0u);
     cv::Mat page = made(kPage, CV_8UC1);
     const uchar* buffer = page.data;
     page.release();
@@ -42,8 +49,25 @@ TEST(RecycledImages, AFreedBufferServesTheNextImageOfItsSize) {
     EXPECT_EQ(other, buffer);
 }
 
+TEST(RecycledImages, AKeptBufferServesOnlyImagesUpToAQuarterSmaller) {
+    const quarn::RecycledImagesScope call;
+    free_a_first_page(kScan, CV_8UC3);
+    cv::Mat scan = made(kScan, CV_8UC3);
+    const uchar* buffer = scan.data;
+    scan.release();
+    // A gray page is far smaller than a colour scan: it gets a buffer of its own.
+    const cv::Mat gray = made(kScan, CV_8UC1);
+    EXPECT_NE(gray.data, buffer);
+    EXPECT_EQ(quarn::recycled_images_kept(), 1u);
+    // A scan 5 % smaller in each direction takes the kept one.
+    const cv::Mat smaller = made(cv::Size(kScan.width * 95 / 100, kScan.height * 95 / 100), CV_8UC3);
+    EXPECT_EQ(smaller.data, buffer);
+    EXPECT_EQ(quarn::recycled_images_kept(), 0u);
+}
+
 TEST(RecycledImages, ABufferStillSharedIsNeverHandedOut) {
     const quarn::RecycledImagesScope call;
+    free_a_first_page(kScan, CV_8UC3);
     cv::Mat scan = made(kScan, CV_8UC3);
     const cv::Mat stored = scan;  // as the driver keeps a paper's scans until its callback
     const uchar* buffer = scan.data;
@@ -59,6 +83,7 @@ TEST(RecycledImages, NothingIsKeptOutsideACallNorSmallBuffers) {
         const quarn::RecycledImagesScope call;
         {
             const quarn::RecycledImagesScope nested;
+            free_a_first_page(kPage, CV_8UC3);
             made(kPage, CV_8UC3).release();
             made(cv::Size(100, 100), CV_8UC1).release();
         }
