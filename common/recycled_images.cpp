@@ -1,8 +1,9 @@
 #include "common/recycled_images.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -19,11 +20,21 @@ constexpr int kSizeStepsPerOctave = 16;
 // A kept buffer serves an image up to a quarter smaller than itself: the scans of a batch differ
 // by a few per cent, and a buffer that waits for an image of just its size holds memory meanwhile.
 constexpr size_t kMaxSpareShare = 4;
-// A kept buffer not taken again within this many later allocations is freed: its size is no
+// A kept buffer not taken again within this many later allocations is unmapped: its size is no
 // longer asked for. Every kept buffer was in use a moment before, so what the keeper holds never
 // goes far past what the call had in use.
 constexpr uint64_t kMaxKeptAge = 64;
 constexpr size_t kMaxKeptTotal = size_t(512) << 20;
+// glibc maps every allocation above a threshold afresh and unmaps it when it is freed, and
+// raises the threshold to the size of a mapped buffer freed, up to this size. The working buffers
+// that OpenCV makes for itself (a window's scale space, some MB each) then come from its heap and
+// are reused; if no large buffer were ever freed to glibc they would be mapped for every window.
+// So a buffer larger than any given back so far comes from glibc and goes back to it; the others
+// are mapped by the keeper, so that none of them stays behind in one of glibc's per-thread heaps
+// once it is no longer used.
+constexpr size_t kGlibcMaxMappingThreshold = size_t(32) << 20;
+// UMatData::allocatorFlags_ of a buffer that came from glibc.
+constexpr int kFromGlibc = 1;
 
 size_t size_class(size_t bytes) {
     size_t octave = 1;
@@ -31,6 +42,14 @@ size_t size_class(size_t bytes) {
     const size_t step = std::max<size_t>(1, octave / kSizeStepsPerOctave);
     return (bytes + step - 1) / step * step;
 }
+
+uchar* map_buffer(size_t size) {
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) CV_Error(cv::Error::StsNoMem, "recycled image buffer: out of memory");
+    return static_cast<uchar*>(p);
+}
+
+void unmap_buffer(uchar* data, size_t size) { ::munmap(data, size); }
 
 // Made once and never destroyed, so that a Mat released at any time after a call (or at exit)
 // still finds its allocator.
@@ -59,7 +78,10 @@ public:
         uchar* data = nullptr;
         if (total >= kMinKeptBytes) {
             u->size = size_class(total);
-            data = take(u->size);
+            bool fromGlibc = false;
+            data = take(u->size, fromGlibc);
+            if (!data && !fromGlibc) data = map_buffer(u->size);
+            if (fromGlibc) u->allocatorFlags_ = kFromGlibc;
         }
         if (!data) data = static_cast<uchar*>(cv::fastMalloc(u->size));
         u->data = u->origdata = data;
@@ -73,7 +95,11 @@ public:
         CV_Assert(u->urefcount == 0);
         CV_Assert(u->refcount == 0);
         if (!(u->flags & cv::UMatData::USER_ALLOCATED)) {
-            if (u->size < kMinKeptBytes || !keep(u->origdata, u->size)) cv::fastFree(u->origdata);
+            if (u->size < kMinKeptBytes || u->allocatorFlags_ == kFromGlibc) {
+                cv::fastFree(u->origdata);
+            } else if (!keep(u->origdata, u->size)) {
+                unmap_buffer(u->origdata, u->size);
+            }
             u->origdata = nullptr;
         }
         delete u;
@@ -91,9 +117,8 @@ public:
             if (--scopes_ > 0) return;
             freed.swap(kept_);
             keptBytes_ = 0;
-            freedOnce_.clear();
         }
-        for (const Buffer& b : freed) cv::fastFree(b.data);
+        for (const Buffer& b : freed) unmap_buffer(b.data, b.size);
     }
 
     size_t kept() const {
@@ -114,8 +139,9 @@ private:
     };
 
     // The smallest kept buffer that holds `size` bytes and is not more than a quarter larger (the
-    // most recently kept of equals), its size written back; null when there is none.
-    uchar* take(size_t& size) const {
+    // most recently kept of equals), its size written back. Null when there is none; then
+    // fromGlibc tells whether the buffer is to come from glibc (larger than any given back to it).
+    uchar* take(size_t& size, bool& fromGlibc) const {
         const std::lock_guard<std::mutex> lock(mutex_);
         ++allocations_;
         auto best = kept_.end();
@@ -123,7 +149,11 @@ private:
             if (it->size < size || it->size > size + size / kMaxSpareShare) continue;
             if (best == kept_.end() || it->size <= best->size) best = it;
         }
-        if (best == kept_.end()) return nullptr;
+        if (best == kept_.end()) {
+            fromGlibc = size > largestToGlibc_ && size <= kGlibcMaxMappingThreshold;
+            if (fromGlibc) largestToGlibc_ = size;
+            return nullptr;
+        }
         uchar* data = best->data;
         size = best->size;
         keptBytes_ -= best->size;
@@ -131,21 +161,13 @@ private:
         return data;
     }
 
-    // Keeps the buffer while a call runs, freeing kept ones no longer asked for and the oldest
-    // past the limit. False when no call runs, and for the first buffer of its size class that
-    // the call frees: the caller frees it. glibc serves allocations up to the size of the
-    // largest mapped buffer it has seen freed from its heap, and maps anything larger afresh;
-    // the working buffers that OpenCV makes for itself (a window's scale space, a few MB each)
-    // would be mapped and unmapped for every window if no large buffer were ever freed.
+    // Keeps the buffer while a call runs, unmapping kept ones no longer asked for and the oldest
+    // past the limit. False when no call runs: the caller unmaps it.
     bool keep(uchar* data, size_t size) const {
         std::vector<Buffer> freed;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             if (scopes_ == 0) return false;
-            if (std::find(freedOnce_.begin(), freedOnce_.end(), size) == freedOnce_.end()) {
-                freedOnce_.push_back(size);
-                return false;
-            }
             kept_.push_back({data, size, allocations_});
             keptBytes_ += size;
             while (!kept_.empty() && (keptBytes_ > kMaxKeptTotal || allocations_ - kept_.front().since > kMaxKeptAge)) {
@@ -154,7 +176,7 @@ private:
                 kept_.erase(kept_.begin());
             }
         }
-        for (const Buffer& b : freed) cv::fastFree(b.data);
+        for (const Buffer& b : freed) unmap_buffer(b.data, b.size);
         return true;
     }
 
@@ -162,8 +184,8 @@ private:
     mutable int scopes_ = 0;
     mutable std::vector<Buffer> kept_;  // oldest first
     mutable size_t keptBytes_ = 0;
-    mutable std::vector<size_t> freedOnce_;  // size classes given back once during the calls
-    mutable uint64_t allocations_ = 0;  // of buffers large enough to keep
+    mutable uint64_t allocations_ = 0;    // of buffers large enough to keep
+    mutable size_t largestToGlibc_ = 0;  // the largest buffer size taken from glibc, for the process
 };
 
 const Keeper& keeper() {

@@ -1,6 +1,6 @@
 // Recycled image buffers: inside a batch call a large buffer freed by its last Mat serves the next
 // image of about its size (up to a quarter smaller), on any thread, and never while a Mat still
-// shares it; the first buffer of a size that a call frees goes back to the allocator (so that
+// shares it; a buffer larger than any before it comes from glibc and goes back to it (so that
 // glibc serves OpenCV's own working buffers of that size from its heap); outside a call and after
 // the last call nothing is kept.
 #include <thread>
@@ -22,13 +22,24 @@ cv::Mat made(const cv::Size& size, int type) {
     return m;
 }
 
-// A call's first page-sized buffer goes back to the allocator; the next is kept.
-void free_a_first_page(const cv::Size& size, int type) { made(size, type).release(); }
+// Runs first: the process has given glibc no buffer yet.
+TEST(RecycledImages, OnlyABufferLargerThanAnyBeforeGoesBackToGlibc) {
+    const quarn::RecycledImagesScope call;
+    made(kPage, CV_8UC1).release();
+    EXPECT_EQ(quarn::recycled_images_kept(), 0u);
+    made(kScan, CV_8UC1).release();
+    made(kPage, CV_8UC1).release();
+    EXPECT_EQ(quarn::recycled_images_kept(), 2u);
+    made(kPage, CV_8UC3).release();
+    EXPECT_EQ(quarn::recycled_images_kept(), 2u);
+}
+
+// After a buffer of glibc's largest mapping threshold every buffer is the keeper's own.
+void give_glibc_its_largest() { made(cv::Size(4096, 8192), CV_8UC1).release(); }
 
 TEST(RecycledImages, AFreedBufferServesTheNextImageOfItsSize) {
+    give_glibc_its_largest();
     const quarn::RecycledImagesScope call;
-    free_a_first_page(kPage, CV_8UC1);
-    EXPECT_EQ(quarn::recycled_images_kept(), 0u);
     cv::Mat page = made(kPage, CV_8UC1);
     const uchar* buffer = page.data;
     page.release();
@@ -50,8 +61,8 @@ TEST(RecycledImages, AFreedBufferServesTheNextImageOfItsSize) {
 }
 
 TEST(RecycledImages, AKeptBufferServesOnlyImagesUpToAQuarterSmaller) {
+    give_glibc_its_largest();
     const quarn::RecycledImagesScope call;
-    free_a_first_page(kScan, CV_8UC3);
     cv::Mat scan = made(kScan, CV_8UC3);
     const uchar* buffer = scan.data;
     scan.release();
@@ -66,8 +77,8 @@ TEST(RecycledImages, AKeptBufferServesOnlyImagesUpToAQuarterSmaller) {
 }
 
 TEST(RecycledImages, ABufferStillSharedIsNeverHandedOut) {
+    give_glibc_its_largest();
     const quarn::RecycledImagesScope call;
-    free_a_first_page(kScan, CV_8UC3);
     cv::Mat scan = made(kScan, CV_8UC3);
     const cv::Mat stored = scan;  // as the driver keeps a paper's scans until its callback
     const uchar* buffer = scan.data;
@@ -79,11 +90,11 @@ TEST(RecycledImages, ABufferStillSharedIsNeverHandedOut) {
 }
 
 TEST(RecycledImages, NothingIsKeptOutsideACallNorSmallBuffers) {
+    give_glibc_its_largest();
     {
         const quarn::RecycledImagesScope call;
         {
             const quarn::RecycledImagesScope nested;
-            free_a_first_page(kPage, CV_8UC3);
             made(kPage, CV_8UC3).release();
             made(cv::Size(100, 100), CV_8UC1).release();
         }
