@@ -150,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Sheets, EndToEnd,
                                                        return l;
                                                    }(),
                                                    false},
+                                         BatchCase{"colour document", sg::document_layout(), true},
                                          BatchCase{"colour printed marks", sg::printed_mark_layout(true), true},
                                          BatchCase{"gray printed marks", sg::printed_mark_layout(false), false}),
                          [](const testing::TestParamInfo<BatchCase>& info) {
