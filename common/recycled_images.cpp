@@ -81,7 +81,7 @@ public:
             bool fromGlibc = false;
             data = take(u->size, fromGlibc);
             if (!data && !fromGlibc) data = map_buffer(u->size);
-            if (fromGlibc) u->allocatorFlags_ = kFromGlibc;
+            u->allocatorFlags_ = fromGlibc ? kFromGlibc : 0;
         }
         if (!data) data = static_cast<uchar*>(cv::fastMalloc(u->size));
         u->data = u->origdata = data;
