@@ -176,13 +176,13 @@ cv::Mat read_scan(const std::string& path, bool colour) {
         QLOG(Trace) << path << " data cut short or damaged: " << problem;
         return cv::Mat();
     }
-    // The image library refuses some files by exception (a size past its limit) rather than with
-    // an empty image.
     // Decoded from the file's bytes into a recycled buffer: the image library's own read would
     // map a new one for every scan. It reads the few files that need it itself, so that every scan
     // is exactly what it reads.
     const int flags = colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE;
     cv::Mat scan = recycled_image();
+    // The image library refuses some files by exception (a size past its limit) rather than with
+    // an empty image.
     try {
         const cv::Mat bytes = read_file_bytes(path);
         if (bytes.empty() || jpeg_without_end_marker(bytes)) {

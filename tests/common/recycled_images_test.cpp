@@ -32,6 +32,9 @@ TEST(RecycledImages, OnlyABufferLargerThanAnyBeforeGoesBackToGlibc) {
     EXPECT_EQ(quarn::recycled_images_kept(), 2u);
     made(kPage, CV_8UC3).release();
     EXPECT_EQ(quarn::recycled_images_kept(), 2u);
+    // Past glibc's largest mapping threshold (32 MB) nothing would follow: the keeper's own.
+    made(cv::Size(5000, 8000), CV_8UC1).release();
+    EXPECT_EQ(quarn::recycled_images_kept(), 3u);
 }
 
 // After a buffer of glibc's largest mapping threshold every buffer is the keeper's own.
@@ -70,10 +73,29 @@ TEST(RecycledImages, AKeptBufferServesOnlyImagesUpToAQuarterSmaller) {
     const cv::Mat gray = made(kScan, CV_8UC1);
     EXPECT_NE(gray.data, buffer);
     EXPECT_EQ(quarn::recycled_images_kept(), 1u);
-    // A scan 5 % smaller in each direction takes the kept one.
+    // Nor does a scan of 80 % of its rows, whose buffer the kept one exceeds by just over a
+    // quarter; one of 85 % takes it, as does one 5 % smaller in each direction once that one
+    // lets go.
+    const cv::Mat quarterSmaller = made(cv::Size(kScan.width, kScan.height * 80 / 100), CV_8UC3);
+    EXPECT_NE(quarterSmaller.data, buffer);
+    cv::Mat lessSmaller = made(cv::Size(kScan.width, kScan.height * 85 / 100), CV_8UC3);
+    EXPECT_EQ(lessSmaller.data, buffer);
+    lessSmaller.release();
     const cv::Mat smaller = made(cv::Size(kScan.width * 95 / 100, kScan.height * 95 / 100), CV_8UC3);
     EXPECT_EQ(smaller.data, buffer);
     EXPECT_EQ(quarn::recycled_images_kept(), 0u);
+}
+
+TEST(RecycledImages, ABufferNotAskedForWithin64AllocationsIsLetGo) {
+    give_glibc_its_largest();
+    const quarn::RecycledImagesScope call;
+    made(kPage, CV_8UC3).release();
+    // Each round takes the kept scan buffer and gives it back: one allocation a round.
+    made(kScan, CV_8UC3).release();
+    for (int round = 1; round < 64; ++round) made(kScan, CV_8UC3).release();
+    EXPECT_EQ(quarn::recycled_images_kept(), 2u);
+    made(kScan, CV_8UC3).release();
+    EXPECT_EQ(quarn::recycled_images_kept(), 1u);
 }
 
 TEST(RecycledImages, ABufferStillSharedIsNeverHandedOut) {

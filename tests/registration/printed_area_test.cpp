@@ -100,35 +100,49 @@ TEST_F(DocumentSheet, EveryAreaIsFoundByItsPrintWhereTheTruthPutsIt) {
 }
 
 // A grid of ruled cells, the row in its middle empty like the others or with a line of print
-// across it.
+// from its left end.
 constexpr int kCell = 64;
 constexpr int kColumns = 28;
 constexpr int kRows = 7;
 constexpr int kMargin = 60;
+const std::string kRowText = "FINAL MARKS OF PAPER TWO, CHECKED BY THE BOARD";
+const cv::Rect2d kMiddleRow(kMargin, kMargin + (kRows / 2) * kCell, kColumns * kCell + 3, kCell + 3);
 
-cv::Mat ruled_grid(bool printed) {
+cv::Mat ruled_grid(const std::string& text) {
     cv::Mat img(kRows * kCell + 2 * kMargin, kColumns * kCell + 2 * kMargin, CV_8UC1, cv::Scalar(255));
     for (int r = 0; r <= kRows; ++r)
         cv::rectangle(img, cv::Rect(kMargin, kMargin + r * kCell, kColumns * kCell + 3, 3), 0, cv::FILLED);
     for (int c = 0; c <= kColumns; ++c)
         cv::rectangle(img, cv::Rect(kMargin + c * kCell, kMargin, 3, kRows * kCell + 3), 0, cv::FILLED);
-    if (printed) {
-        const int top = kMargin + (kRows / 2) * kCell;
-        cv::putText(img, "FINAL MARKS OF PAPER TWO, CHECKED BY THE BOARD", cv::Point(kMargin + 20, top + 50),
-                    cv::FONT_HERSHEY_TRIPLEX, 1.7, 0, 3, cv::LINE_AA);
-    }
+    const int top = kMargin + (kRows / 2) * kCell;
+    cv::putText(img, text, cv::Point(kMargin + 20, top + 50), cv::FONT_HERSHEY_TRIPLEX, 1.7, 0, 3, cv::LINE_AA);
     return img;
 }
 
 TEST(PrintedArea, PatchesLieOnlyWherePrintDoesNotRepeatAround) {
-    const cv::Rect2d row(kMargin, kMargin + (kRows / 2) * kCell, kColumns * kCell + 3, kCell + 3);
-    const quarn::PrintedArea empty(ruled_grid(false), row);
-    const quarn::PrintedArea printed(ruled_grid(true), row);
+    const quarn::PrintedArea empty(ruled_grid(""), kMiddleRow);
+    const quarn::PrintedArea printed(ruled_grid(kRowText), kMiddleRow);
     // Every stretch of the printed row offers a patch; an empty cell is like the cells a cell
     // away in every direction, well within the search's reach, and too few of them are not.
     EXPECT_GE(printed.patch_points().size(), 12u);
     EXPECT_LT(empty.patch_points().size(), 8u);
-    for (const cv::Point2d& p : printed.patch_points()) EXPECT_TRUE(row.contains(p));
+    for (const cv::Point2d& p : printed.patch_points()) EXPECT_TRUE(kMiddleRow.contains(p));
+}
+
+// A row is found by its print from 8 patches on: print across 20 characters of the row gives 7,
+// across 22 it gives 8.
+TEST(PrintedArea, AnAreaIsFoundByItsPrintFromEightPatchesOn) {
+    const struct {
+        size_t characters;
+        size_t patches;
+        bool printed;
+    } cases[] = {{20, 7, false}, {22, 8, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.characters) + " characters");
+        const cv::Mat grid = ruled_grid(kRowText.substr(0, c.characters));
+        EXPECT_EQ(quarn::PrintedArea(grid, kMiddleRow).patch_points().size(), c.patches);
+        EXPECT_EQ(quarn::make_printed_area(grid, kMiddleRow) != nullptr, c.printed);
+    }
 }
 
 }  // namespace
