@@ -1,6 +1,9 @@
 #include "batch/batch_config.h"
 
 #include <exception>
+#include <list>
+#include <mutex>
+#include <string>
 
 #include <boost/filesystem.hpp>
 
@@ -13,8 +16,20 @@ namespace fs = boost::filesystem;
 namespace {
 
 // Thrown as char* texts: the processing entries let them through to the host.
-char kModelDirMissing[] = "cnn path not exist";
+constexpr const char* kModelDirMissing = "cnn path not exist";
 char kMatcherInitFailed[] = "BatchConfig pageMatcher.init failed!";
+
+// A thrown char* must outlive the call that threw it, and the missing-model text names the folder
+// looked in, so every distinct text is kept for the life of the process. A host has one program
+// folder, so there is one such text; std::list keeps each string where it is.
+char* lasting_text(const std::string& text) {
+    static std::mutex lock;
+    static auto* texts = new std::list<std::string>;  // never freed: a host may hold the text to its end
+    std::lock_guard<std::mutex> hold(lock);
+    for (std::string& t : *texts)
+        if (t == text) return t.data();
+    return texts->emplace_back(text).data();
+}
 
 // Makes one folder (with parents when asked) unless it exists; false when it is still missing.
 bool make_folder(const fs::path& p, bool withParents) {
@@ -46,7 +61,7 @@ BatchConfig::BatchConfig(const char* savePath_, const std::vector<preinfo::Paper
     const std::string model = join_path(moduleDir, "model");
     if (!fs::exists(model)) {
         QLOG(Trace) << model << " not exists!";
-        throw kModelDirMissing;
+        throw lasting_text(std::string(kModelDirMissing) + ": " + model);
     }
     modelDir = model;
 

@@ -32,7 +32,8 @@ class BatchConfig : public LibConfig {
 public:
     // Reads "lib_config.ini" beside the host program when it is there, requires the folder "model"
     // there and initialises the page matcher with the template pages. flag and user have no effect.
-    // Throws the char* texts "cnn path not exist" and "BatchConfig pageMatcher.init failed!".
+    // Throws the char* texts "cnn path not exist: " followed by the model folder looked for, and
+    // "BatchConfig pageMatcher.init failed!".
     BatchConfig(const char* savePath, const std::vector<preinfo::PaperTemplateInfo>& templates, bool flag,
                 CARD_TYPE cardType, void* user, AixLogHelper* log);
     BatchConfig(const BatchConfig&) = delete;

@@ -3,9 +3,13 @@
 //
 //   example_host TEMPLATE.json CARD_TYPE OUT_FOLDER BATCH_NAME SCAN...
 //
-// The CMake build makes it as build/bin/example_host; by hand, from the repository root (one line):
-//   g++ -std=c++17 examples/host.cpp -I. -Ibatch $(pkg-config --cflags opencv4) -Lbuild/bin -lquarncore
-//       -Wl,-rpath,"$PWD/build/bin" -o build/bin/example_host
+// The CMake build makes it as build/bin/example_host. Against an installed library
+// (docs/configuration.md, "Installing"), with a copy of its model folder beside the program:
+//   c++ -std=c++17 host.cpp $(pkg-config --cflags --libs quarncore) -o host
+//   cp -r "$(pkg-config --variable=modeldir quarncore)" .
+// By hand from the repository root, after the build (one line):
+//   g++ -std=c++17 examples/host.cpp -I. -Ibatch -Lbuild/bin -lquarncore -Wl,-rpath,"$PWD/build/bin"
+//       -o build/bin/example_host
 // The library finds "lib_config.ini", "model" and "log_dll" beside the running program, so the
 // program lives in build/bin (or gets a copy of build/bin/model beside it).
 #include <fcntl.h>

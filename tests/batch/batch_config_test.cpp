@@ -29,16 +29,26 @@ struct HostFolder {
     }
 };
 
-TEST(BatchConfig, MissingModelFolderThrowsBeforeAnyFolderIsMade) {
-    HostFolder host(false);
-    const std::string save = host.dir / "out";
-    try {
-        BatchConfig bc(save.c_str(), host.templates, false, CARD_MARKS_GRAY, nullptr, &host.log);
-        FAIL() << "no exception";
-    } catch (const char* text) {
-        EXPECT_STREQ(text, "cnn path not exist");
+// The text names the folder looked in, and each host folder's text stays whole after another
+// call has thrown its own (the host may keep the pointer).
+TEST(BatchConfig, MissingModelFolderThrowsItsPathBeforeAnyFolderIsMade) {
+    HostFolder first(false), second(false);
+    HostFolder* hosts[2] = {&first, &second};
+    const char* texts[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i) {
+        const std::string save = hosts[i]->dir / "out";
+        try {
+            BatchConfig bc(save.c_str(), hosts[i]->templates, false, CARD_MARKS_GRAY, nullptr, &hosts[i]->log);
+            FAIL() << "no exception";
+        } catch (char* text) {  // thrown as char*, so that a host's catch of char* or const char* takes it
+            texts[i] = text;
+        }
+        EXPECT_FALSE(fs::exists(save));
     }
-    EXPECT_FALSE(fs::exists(save));
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(texts[i], nullptr);
+        EXPECT_EQ(std::string(texts[i]), "cnn path not exist: " + hosts[i]->dir.str() + "/model");
+    }
 }
 
 TEST(BatchConfig, TakesFoldersAndDrawSettingFromTheHostFolder) {

@@ -2,86 +2,30 @@
 // example batch: its standard output holds its own lines only (the library's console lines kept
 // off), and each paper's student number, choices and score-box points are the generator's truth,
 // so that the points rule of docs/records.md is the one the sheets are marked by.
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <fstream>
-#include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 
 #include "../batch/batch_log.h"
 #include "../batch/temp_folder.h"
-#include "../source_files.h"
 #include "common/module_dir.h"
+#include "example_batch.h"
 
 namespace {
 
-const std::string kExamples = quarn_test::source_path("examples");
-
-std::vector<std::string> run(const std::string& command, int& status) {
-    std::vector<std::string> lines;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return lines;
-    std::string all;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) all.append(buf, n);
-    const int st = ::pclose(pipe);
-    status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    for (size_t at = 0, nl; (nl = all.find('\n', at)) != std::string::npos; at = nl + 1) lines.push_back(all.substr(at, nl - at));
-    return lines;
-}
-
 TEST(ExampleHost, ReadsTheExampleBatchAsItsTruthHasIt) {
     TempFolder out;
-    std::string scans;
-    std::ifstream list(kExamples + "/scans.txt");
-    for (std::string line; std::getline(list, line);) scans += " " + kExamples + "/" + line;
     int status = -1;
+    using example_batch::shell_quoted;
     const std::vector<std::string> lines =
-        run(tvk::get_module_dir() + "example_host " + kExamples + "/template.json 6 " + out.str() + " " +
-                batchtest::unique_batch("examplehost") + scans + " 2>/dev/null",
-            status);
+        example_batch::run(shell_quoted(tvk::get_module_dir() + "example_host") + " " +
+                               shell_quoted(quarn_test::source_path("examples/template.json")) + " 6 " + shell_quoted(out.str()) +
+                               " " + batchtest::unique_batch("examplehost") + example_batch::scan_arguments() +
+                               " 2>/dev/null",
+                           status);
     EXPECT_EQ(status, 0);
-
-    rapidjson::Document truth;
-    truth.Parse(quarn_test::read_source("examples/truth.json").c_str());
-    ASSERT_TRUE(truth.IsObject());
-    const auto& papers = truth["papers"];
-    ASSERT_EQ(lines.size(), papers.Size());  // nothing but the host's own lines
-    const std::regex score(R"((\d+)\]=([-0-9.]+))");
-    for (rapidjson::SizeType i = 0; i < papers.Size(); ++i) {
-        const std::string& line = lines[i];
-        const auto& paper = papers[i];
-        EXPECT_EQ(line.rfind("paper " + std::to_string(i + 1) + ": status 0, student " +
-                                 paper["studentNumber"].GetString() + ", choices",
-                             0),
-                  0u)
-            << line;
-        for (const auto& c : paper["choices"].GetArray()) {
-            const std::string marked = c["marked"].GetString();
-            EXPECT_NE(line.find(" " + std::to_string(c["question"].GetInt()) + ":" + (marked.empty() ? "-" : marked) +
-                                (c["question"].GetInt() < 20 ? " " : ",")),
-                      std::string::npos)
-                << line << "\nquestion " << c["question"].GetInt();
-        }
-        std::map<int, std::string> read;
-        const std::string scores = line.substr(line.find(", scores"));
-        for (std::sregex_iterator it(scores.begin(), scores.end(), score), end; it != end; ++it)
-            read[std::stoi((*it)[1])] = (*it)[2];
-        ASSERT_EQ(read.size(), paper["scores"].Size()) << line;
-        for (const auto& s : paper["scores"].GetArray()) {
-            const double points = s["score"].GetDouble();
-            char expected[32];
-            std::snprintf(expected, sizeof expected, "%g", points);
-            EXPECT_EQ(read[s["nID"].GetInt()], points < 0 ? "-" : expected) << line << "\nbox " << s["nID"].GetInt();
-        }
-    }
+    example_batch::expect_truth(lines);
 }
 
 }  // namespace
