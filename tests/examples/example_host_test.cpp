@@ -16,6 +16,7 @@
 
 #include "../batch/batch_log.h"
 #include "../batch/temp_folder.h"
+#include "../host/host_run.h"
 #include "../source_files.h"
 #include "common/module_dir.h"
 
@@ -82,6 +83,29 @@ TEST(ExampleHost, ReadsTheExampleBatchAsItsTruthHasIt) {
             EXPECT_EQ(read[s["nID"].GetInt()], points < 0 ? "-" : expected) << line << "\nbox " << s["nID"].GetInt();
         }
     }
+}
+
+// Under a file-size limit well below the example's page images and answer areas (ulimit -f), the
+// example host is not killed by the first write past it: every paper comes back, with status 7.
+TEST(ExampleHost, UnderAFileSizeLimitEveryPaperComesBack) {
+    constexpr rlim_t kTinyFileSize = 4096;
+    TempFolder out;
+    std::vector<std::string> args = {kExamples + "/template.json", "6", out.str(), batchtest::unique_batch("examplefsize")};
+    std::ifstream list(kExamples + "/scans.txt");
+    for (std::string line; std::getline(list, line);) args.push_back(kExamples + "/" + line);
+    const quarnhost_test::LimitedRun r =
+        quarnhost_test::run_under_file_limit(tvk::get_module_dir() + "example_host", args, kTinyFileSize);
+    std::string said;
+    int papers = 0;
+    for (const std::string& line : r.lines) {
+        said += line + "\n";
+        if (line.rfind("paper ", 0) != 0) continue;
+        ++papers;
+        EXPECT_EQ(line.rfind("paper " + std::to_string(papers) + ": status 7, ", 0), 0u) << line;
+    }
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << said;
+    EXPECT_EQ(r.status, 0) << said;
+    EXPECT_EQ(papers, 3) << said;
 }
 
 }  // namespace
