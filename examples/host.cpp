@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -132,6 +133,10 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit (ulimit -f) raises SIGXFSZ, which ends the process by default
+    // before any paper is called back. Ignored, the write fails as on a full disk and the papers
+    // come back with status 7. The library leaves the process's signals to the host.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 6) {
         std::fprintf(stderr, "usage: %s TEMPLATE.json CARD_TYPE OUT_FOLDER BATCH_NAME SCAN...\n", argv[0]);
         return 2;

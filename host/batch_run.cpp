@@ -1,8 +1,10 @@
 #include "host/batch_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 
@@ -25,6 +27,32 @@ bool is_image_name(const fs::path& p) {
     return ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".tif" || ext == ".tiff" || ext == ".bmp";
 }
 
+// Why a folder entry is not a scan, or empty when it is one. Links are followed: a link to a scan
+// is a scan.
+std::string skip_reason(const fs::path& entry) {
+    boost::system::error_code ec;
+    const fs::file_status st = fs::status(entry, ec);
+    switch (st.type()) {
+        case fs::directory_file:
+            return "a folder (folders inside a scan folder are not read)";
+        case fs::regular_file:
+            return is_image_name(entry) ? std::string()
+                                        : "not an image file name (a scan folder gives its .jpg, .jpeg, .png, "
+                                          ".tif, .tiff and .bmp files)";
+        case fs::fifo_file:
+            return "not a regular file (a named pipe)";
+        case fs::socket_file:
+            return "not a regular file (a socket)";
+        case fs::block_file:
+        case fs::character_file:
+            return "not a regular file (a device)";
+        case fs::file_not_found:
+            return "not a regular file (a link to nothing)";
+        default:
+            return "not a regular file";
+    }
+}
+
 struct Progress {
     std::ostream* json;
     std::ostream* messages;
@@ -32,6 +60,10 @@ struct Progress {
     size_t papersTotal;
     BatchSummary summary;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    // The first paper whose JSON line did not reach standard output (a full disk or a file-size
+    // limit where it is redirected), 0 while all did, and why.
+    int linesLostFrom = 0;
+    std::string linesLostWhy = std::string();
 
     double seconds() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -40,7 +72,12 @@ struct Progress {
 
 int on_paper(result::SinglePaperInfo& paper, void* user) {
     Progress& p = *static_cast<Progress*>(user);
+    errno = 0;
     *p.json << paper_to_json(paper) << '\n' << std::flush;
+    if (!*p.json && p.linesLostFrom == 0) {
+        p.linesLostFrom = paper.nPaperNo;
+        p.linesLostWhy = errno != 0 ? std::strerror(errno) : "a write failed";
+    }
     p.summary.add(paper);
     const size_t done = p.summary.papers();
     const double s = p.seconds();
@@ -61,7 +98,8 @@ int on_paper(result::SinglePaperInfo& paper, void* user) {
 
 }  // namespace
 
-std::vector<std::string> collect_scans(const std::vector<std::string>& inputs, std::vector<std::string>& missing) {
+std::vector<std::string> collect_scans(const std::vector<std::string>& inputs, std::vector<std::string>& missing,
+                                       std::vector<SkippedEntry>& skipped) {
     std::vector<std::string> scans;
     for (const std::string& input : inputs) {
         boost::system::error_code ec;
@@ -73,11 +111,16 @@ std::vector<std::string> collect_scans(const std::vector<std::string>& inputs, s
             scans.push_back(input);
             continue;
         }
-        std::vector<std::string> files;
-        for (const fs::directory_entry& e : fs::directory_iterator(input))
-            if (fs::is_regular_file(e.path(), ec) && is_image_name(e.path())) files.push_back(e.path().string());
-        std::sort(files.begin(), files.end());
-        scans.insert(scans.end(), files.begin(), files.end());
+        std::vector<std::string> entries;
+        for (const fs::directory_entry& e : fs::directory_iterator(input)) entries.push_back(e.path().string());
+        std::sort(entries.begin(), entries.end());
+        for (const std::string& entry : entries) {
+            const std::string reason = skip_reason(entry);
+            if (reason.empty())
+                scans.push_back(entry);
+            else
+                skipped.push_back({entry, reason});
+        }
     }
     return scans;
 }
@@ -122,6 +165,11 @@ int run_batch(const BatchRun& run, const std::vector<preinfo::PaperTemplateInfo>
     messages << progress.summary.papers() << " paper(s) of " << scans.size() << " scan(s) in " << took
              << "; output folders under " << run.outDir << '\n';
     progress.summary.write(messages);
+    if (progress.linesLostFrom != 0) {
+        messages << "standard output could not be written from paper " << progress.linesLostFrom << " on ("
+                 << progress.linesLostWhy << "): the JSON lines of those papers are lost\n";
+        return kExitOutputLost;
+    }
     return progress.summary.failed() > 0 ? kExitPapersNotRead : 0;
 }
 

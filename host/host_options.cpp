@@ -121,8 +121,9 @@ std::string usage_text(const std::string& program) {
            "\n"
            "Exit status: 0 done, every paper read; 1 the template could not be read; 2 command-line\n"
            "error (also a scan file or folder that is not there, or an anchor file that cannot be\n"
-           "taken); 3 the processing entry returned a code; 4 it failed with an exception; 5 done, but\n"
-           "some paper came back with a status other than 0 (the closing summary lists them).\n";
+           "taken); 3 the processing entry returned a code; 4 it failed with an exception, or the JSON\n"
+           "lines could not all be written to standard output; 5 done, but some paper came back with a\n"
+           "status other than 0 (the closing summary lists them).\n";
 }
 
 }  // namespace quarnhost

@@ -2,6 +2,8 @@
 
 #include <boost/filesystem.hpp>
 
+#include "host/scan_signature.h"
+
 namespace fs = boost::filesystem;
 
 namespace quarnhost {
@@ -35,6 +37,43 @@ std::string paper_status_text(int status) {
     }
 }
 
+namespace {
+
+bool on_disk(const std::string& path) {
+    boost::system::error_code ec;
+    return fs::exists(path, ec);
+}
+
+// Status 7 comes only to a paper whose pages all registered, each to a page of its own: what is
+// missing is the paper folder or files the library could not write, and the record still names
+// the page images it meant to write. An answer area that failed is not in the record (a paper of
+// a status other than 0 gets none); the log names it.
+void find_files_not_written(const result::SinglePaperInfo& paper, PaperOutcome& o) {
+    boost::system::error_code ec;
+    if (!paper.strPaperPath.empty() && !fs::is_directory(paper.strPaperPath, ec)) o.folderNotMade = paper.strPaperPath;
+    for (const std::string& url : paper.vecUrlAPath)
+        if (!url.empty() && !on_disk(url)) o.filesNotWritten.push_back(url);
+    for (const result::SubjectiveResult& area : paper.vecSubjRes)
+        if (!area.strImgPath.empty() && !on_disk(area.strImgPath)) o.filesNotWritten.push_back(area.strImgPath);
+}
+
+// A page did not register. The page images (img_N.jpg, N the template page) that were written
+// tell which template pages got a scan, since the record's image paths point at the scans' copies
+// in error/ by now. A scan the library could not decode fails its page as one that matched no
+// template page (card types 6 and 10), so the scan file itself is looked at.
+void find_pages_not_registered(const result::SinglePaperInfo& paper, PaperOutcome& o) {
+    if (!paper.strPaperPath.empty())
+        for (int page = 1; page <= paper.nPageCount; ++page)
+            if (!on_disk((fs::path(paper.strPaperPath) / ("img_" + std::to_string(page) + ".jpg")).string()))
+                o.pagesWithoutScan.push_back(page);
+    for (const std::string& scan : paper.vecScanPaths) {
+        const std::string reason = undecodable_scan_reason(scan);
+        if (!reason.empty()) o.unreadableScans.push_back(scan + " (" + reason + ")");
+    }
+}
+
+}  // namespace
+
 PaperOutcome paper_outcome(const result::SinglePaperInfo& paper) {
     PaperOutcome o;
     o.paperNo = paper.nPaperNo;
@@ -42,13 +81,10 @@ PaperOutcome paper_outcome(const result::SinglePaperInfo& paper) {
     o.scans = paper.vecScanPaths;
     for (const std::string& url : paper.vecUrlAPath)
         if (!url.empty() && fs::path(url).parent_path().filename() == kErrorFolder) o.errorCopies.push_back(url);
-    if (!paper.strPaperPath.empty()) {
-        for (int page = 1; page <= paper.nPageCount; ++page) {
-            boost::system::error_code ec;
-            if (!fs::exists(fs::path(paper.strPaperPath) / ("img_" + std::to_string(page) + ".jpg"), ec))
-                o.pagesWithoutScan.push_back(page);
-        }
-    }
+    if (o.status == kStatusNotWritten)
+        find_files_not_written(paper, o);
+    else if (o.status != analysis::kStatusRegistered)
+        find_pages_not_registered(paper, o);
     return o;
 }
 
@@ -60,6 +96,12 @@ std::string describe_outcome(const PaperOutcome& o, const std::string& indent) {
         for (int page : o.pagesWithoutScan) pages.push_back(std::to_string(page));
         text += indent + "template pages without a registered scan: " + joined(pages) + "\n";
     }
+    if (!o.unreadableScans.empty()) text += indent + "unreadable scans: " + joined(o.unreadableScans) + "\n";
+    if (!o.folderNotMade.empty()) text += indent + "paper folder not made: " + o.folderNotMade + "\n";
+    if (!o.filesNotWritten.empty()) text += indent + "files not written: " + joined(o.filesNotWritten) + "\n";
+    if (o.status == kStatusNotWritten && o.folderNotMade.empty() && o.filesNotWritten.empty())
+        text += indent + "files not written: none the record names (an answer area or a stack; the log's \"not "
+                         "written\" lines name it)\n";
     if (!o.scans.empty()) text += indent + "scans: " + joined(o.scans) + "\n";
     if (!o.errorCopies.empty()) text += indent + "copies in error/: " + joined(o.errorCopies) + "\n";
     return text;

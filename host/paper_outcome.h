@@ -1,5 +1,6 @@
 // What the host program says about a paper that came back: its status in words, and for a paper
-// that was not read, which template page got no scan and where the copies of its scans lie.
+// that was not read, which template page got no scan, which scan could not be decoded, which file
+// could not be written and where the copies of its scans lie.
 #pragma once
 
 #include <map>
@@ -22,16 +23,25 @@ std::string paper_status_text(int status);
 struct PaperOutcome {
     int paperNo = 0;
     int status = 0;
-    std::vector<int> pagesWithoutScan;     // template pages (from 1) whose page image was not written
+    // A page did not register: the template pages (from 1) whose page image is not in the paper
+    // folder, and the scans that cannot be decoded, each with the reason ("x.jpg (an empty file)").
+    std::vector<int> pagesWithoutScan;
+    std::vector<std::string> unreadableScans;
+    // Status 7 (every page registered): the paper folder when it is not there, and the files the
+    // record names (page images, answer areas) that are not on disk.
+    std::string folderNotMade;
+    std::vector<std::string> filesNotWritten;
     std::vector<std::string> scans;        // the paper's scans, as listed
     std::vector<std::string> errorCopies;  // their copies in the batch's "error" folder
 };
 
-// Reads the record, and the paper folder for the page images (img_N.jpg) that were written.
+// Reads the record, the paper folder for the page images (img_N.jpg) that were written, and the
+// first bytes of the scans of a paper whose pages did not all register.
 PaperOutcome paper_outcome(const result::SinglePaperInfo& paper);
 
 // "paper 2: status 8 (...)" and, on lines of their own that begin with `indent`, the template
-// pages without a registered scan, the scans and their copies; every line ends with a line break.
+// pages without a registered scan and the scans that cannot be decoded, or for status 7 the files
+// not written; then the scans and their copies. Every line ends with a line break.
 std::string describe_outcome(const PaperOutcome& outcome, const std::string& indent);
 
 // The papers of a batch by status, and each paper that was not read.

@@ -1,6 +1,7 @@
 // The host program: loads libquarncore.so through quarncore.h only, reads a sheet template and
 // either prints what the library understood (or an anchor file for it), runs a batch of scans
 // through it, or reads one failed paper again.
+#include <csignal>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -28,6 +29,11 @@ void explain_template(const std::string& path, const quarnhost::TemplateReading&
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Under a file-size limit (ulimit -f) the kernel sends SIGXFSZ on the write that passes it, and
+    // its default action ends the process before that write can fail: no paper of the batch came
+    // back (exit 153) and a temporary file stayed behind. Ignored, the write fails as on a full
+    // disk and the library gives each paper it could not write status 7.
+    std::signal(SIGXFSZ, SIG_IGN);
     quarnhost::HostOptions options;
     const std::string error = quarnhost::parse_options(argc, argv, options);
     if (options.help) {
@@ -77,12 +83,15 @@ int main(int argc, char** argv) {
     run.cardType = options.cardType;
     run.verbose = options.verbose;
     std::vector<std::string> missing;
-    const std::vector<std::string> scans = quarnhost::collect_scans(options.inputs, missing);
+    std::vector<quarnhost::SkippedEntry> skipped;
+    const std::vector<std::string> scans = quarnhost::collect_scans(options.inputs, missing, skipped);
     if (!missing.empty()) {
         for (const std::string& input : missing) std::cerr << argv[0] << ": " << input << ": no such file or folder\n";
         return 2;
     }
-    std::cerr << scans.size() << " scan(s), " << pages.size() << " page(s) per paper\n";
+    for (const quarnhost::SkippedEntry& s : skipped) std::cerr << argv[0] << ": skipped " << s.path << ": " << s.reason << "\n";
+    std::cerr << scans.size() << " scan(s)" << (skipped.empty() ? "" : " (" + std::to_string(skipped.size()) + " skipped)")
+              << ", " << pages.size() << " page(s) per paper\n";
     if (options.reprocess == "self") return quarnhost::run_reprocess_self(run, pages, subjChi, scans, std::cout, std::cerr);
     if (options.reprocess == "hand")
         return quarnhost::run_reprocess_hand(run, options.anchorsPath, pages, subjChi, scans, std::cout, std::cerr);
