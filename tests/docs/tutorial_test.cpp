@@ -1,10 +1,15 @@
-// docs/tutorial.md as a user follows it: every ```sh block runs in turn, from a folder laid out
-// as the repository (build/bin the programs' folder, examples/ the example batch), and each
-// ```text block after it must appear in that block's output, line by line in order, "..."
-// standing for any text.
+// docs/tutorial.md as a user follows it: every ```sh block pasted in turn into one shell, from a
+// folder laid out as the checkout's top folder (build/bin the programs' folder, examples/ the
+// example batch). The shell runs with -e, so that a command that fails unshown (a folder that is
+// not there, a program not found) ends the run where it happened. Each ```text block after a
+// block of commands must appear in that block's output, line by line in order, "..." standing
+// for any text; a shown output is updated by pasting the block's output that a failure prints.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -17,10 +22,11 @@
 #include "../source_files.h"
 #include "common/module_dir.h"
 
+extern char** environ;
+
 namespace fs = boost::filesystem;
 
 namespace {
-
 
 struct Block {
     std::string commands;
@@ -55,19 +61,67 @@ std::vector<Block> blocks_of(const std::string& path) {
     return blocks;
 }
 
-std::vector<std::string> run_in(const std::string& folder, const std::string& commands) {
-    const std::string script = folder + "/.block.sh";
-    std::ofstream(script) << commands;
-    FILE* pipe = ::popen(("cd '" + folder + "' && bash .block.sh 2>&1").c_str(), "r");
-    std::vector<std::string> lines;
-    if (pipe == nullptr) return lines;
+// Written on a line of its own before each block's commands; no command of the tutorial prints it.
+std::string marker_of(size_t block) { return "@@ tutorial block " + std::to_string(block) + " @@"; }
+
+// One script: the blocks in order, each after its marker.
+std::string script_of(const std::vector<Block>& blocks) {
+    std::string script = "set -e\n";
+    for (size_t i = 0; i < blocks.size(); ++i) script += "echo '" + marker_of(i) + "'\n" + blocks[i].commands;
+    return script;
+}
+
+struct ShellRun {
+    int status = -1;                               // the shell's exit status; -1 when it did not exit
+    std::vector<std::vector<std::string>> blocks;  // output lines of each block that started
+};
+
+// Runs the script with bash in `folder`, standard output and standard error in one pipe as a
+// terminal shows them, standard input empty.
+ShellRun run_script(const std::string& folder, const std::string& script, size_t blockCount) {
+    ShellRun run;
+    std::ofstream(folder + "/.tutorial.sh") << script;
+    int fds[2];
+    if (::pipe(fds) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    char bash[] = "bash";
+    char file[] = ".tutorial.sh";
+    char* argv[] = {bash, file, nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, "bash", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
     std::string all;
-    char buf[4096];
-    size_t got = 0;
-    while ((got = std::fread(buf, 1, sizeof buf, pipe)) > 0) all.append(buf, got);
-    ::pclose(pipe);
-    for (size_t at = 0, nl; (nl = all.find('\n', at)) != std::string::npos; at = nl + 1) lines.push_back(all.substr(at, nl - at));
-    return lines;
+    char buf[1 << 16];
+    for (ssize_t got; (got = ::read(fds[0], buf, sizeof buf)) != 0;) {
+        if (got > 0) {
+            all.append(buf, static_cast<size_t>(got));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    ::close(fds[0]);
+    if (spawned != 0) return run;
+    int st = 0;
+    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    run.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    for (size_t at = 0, nl; (nl = all.find('\n', at)) != std::string::npos; at = nl + 1) {
+        const std::string line = all.substr(at, nl - at);
+        if (run.blocks.size() < blockCount && line == marker_of(run.blocks.size())) {
+            run.blocks.emplace_back();
+        } else if (!run.blocks.empty()) {
+            run.blocks.back().push_back(line);
+        }
+    }
+    return run;
 }
 
 std::regex pattern_of(const std::string& shown) {
@@ -85,22 +139,27 @@ std::regex pattern_of(const std::string& shown) {
     return std::regex(re);
 }
 
-TEST(Tutorial, EveryCommandGivesTheOutputShown) {
+TEST(Tutorial, TheBlocksRunInOneShellAndGiveTheOutputShown) {
     const std::vector<Block> blocks = blocks_of(quarn_test::source_path("docs/tutorial.md"));
     ASSERT_GE(blocks.size(), 10u);
     TempFolder root;
     fs::create_directories(root / "build");
     fs::create_directory_symlink(tvk::get_module_dir(), root / "build/bin");
     fs::create_directory_symlink(quarn_test::source_path("examples"), root / "examples");
-    for (const Block& block : blocks) {
-        const std::vector<std::string> output = run_in(root.str(), block.commands);
+    const ShellRun run = run_script(root.str(), script_of(blocks), blocks.size());
+    ASSERT_FALSE(run.blocks.empty()) << "the shell did not start (status " << run.status << ")";
+    EXPECT_EQ(run.status, 0) << "the shell ended with status " << run.status << " in the block at line "
+                             << blocks[run.blocks.size() - 1].line << " of docs/tutorial.md";
+    EXPECT_EQ(run.blocks.size(), blocks.size());
+    for (size_t b = 0; b < run.blocks.size(); ++b) {
+        const std::vector<std::string>& output = run.blocks[b];
         std::string all;
         for (const std::string& line : output) all += line + "\n";
         size_t next = 0;
-        for (const std::string& shown : block.shown) {
+        for (const std::string& shown : blocks[b].shown) {
             const std::regex re = pattern_of(shown);
             while (next < output.size() && !std::regex_match(output[next], re)) ++next;
-            EXPECT_LT(next, output.size()) << "docs/tutorial.md, block at line " << block.line << ": not shown in order:\n"
+            EXPECT_LT(next, output.size()) << "docs/tutorial.md, block at line " << blocks[b].line << ": not shown in order:\n"
                                            << shown << "\noutput:\n" << all;
             if (next == output.size()) break;
             ++next;

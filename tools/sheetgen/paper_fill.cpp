@@ -123,9 +123,14 @@ ScoreTruth mark_score(Rng& rng, const ScoreBoxDesign& s, const FillOptions& opti
     if (!rng.chance(options.unscoredRate)) {
         if (s.scoreType == 2) {
             // Tens row: cells 1 .. limit/10 after the first separator; units row after the second.
+            // The score stays within the limit: at the limit's tens the units go up to its units
+            // only (a box of limit 20 once got 21). The units take one draw whatever their range,
+            // so that the marks drawn after them, and every batch whose scores stayed within
+            // the limit, keep their bytes; the modulo leans a little to the low units.
             const int tensCount = s.limit / 10;
             const int tens = rng.uniform_int(0, tensCount);
-            const int units = rng.uniform_int(0, 9);
+            const int highestUnits = std::min(9, s.limit - tens * 10);
+            const int units = rng.uniform_int(0, 9) % (highestUnits + 1);
             if (tens > 0) red(tens);
             red(tensCount + 2 + units);
             t.score = tens * 10 + units;

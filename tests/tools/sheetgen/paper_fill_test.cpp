@@ -1,7 +1,10 @@
 // The truth of a filled paper is what its pages show: filled bubbles are dark, empty ones stay
 // light, faint and erased marks stay lighter than any fill, the red ink sits in the cells the
-// truth names and no red ink sits anywhere else in a score box.
+// truth names and no red ink sits anywhere else in a score box. A marker's score stays within
+// its box's full marks and is what the marked cells stand for.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -109,6 +112,41 @@ TEST_P(PaperFillTest, PagesShowTheRecordedFilling) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PaperFillTest, ::testing::Values(1u, 2u, 3u, 4u));
+
+// The points the marked cells stand for, by the reading rule of docs/records.md: tens and units
+// (scoreType 2) add ten times the marked ten to the marked unit; otherwise the cells' scores add
+// up (one score, and the half point).
+double points_of(const ScoreBoxDesign& box, const std::vector<int>& marked) {
+    double points = 0;
+    int separators = 0;
+    for (size_t c = 0; c < box.cells.size(); ++c) {
+        const double value = box.cells[c];
+        if (value < 0) ++separators;
+        if (std::find(marked.begin(), marked.end(), static_cast<int>(c)) == marked.end()) continue;
+        points += box.scoreType == 2 && separators == 1 ? 10 * value : value;
+    }
+    return points;
+}
+
+// Paper 1 of the example batch once had 21 points on its tens-and-units box of limit 20: the units
+// were drawn 0 to 9 whatever the tens.
+TEST(PaperFillScoresTest, ScoresStayWithinFullMarksAndMatchTheirCells) {
+    const SheetGenerator gen;
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+        const PaperFilling filling = gen.plan_paper(seed, 1, FillOptions());
+        size_t s = 0;
+        for (const PageDesign& page : gen.design().pages) {
+            for (const SubjectiveDesign& sub : page.subjective) {
+                if (!sub.score.present) continue;
+                const ScoreTruth& t = filling.truth.scores.at(s++);
+                if (t.score < 0) continue;
+                const std::string where = "seed " + std::to_string(seed) + ", question " + std::to_string(sub.numbers[0]);
+                EXPECT_LE(t.score, sub.score.maxscore) << where;
+                EXPECT_EQ(points_of(sub.score, t.markedCells), t.score) << where;
+            }
+        }
+    }
+}
 
 TEST(PaperFillOptionsTest, WithoutScoreInkNoCellIsRed) {
     const SheetGenerator gen;
