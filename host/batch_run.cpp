@@ -98,21 +98,28 @@ int on_paper(result::SinglePaperInfo& paper, void* user) {
 
 }  // namespace
 
-std::vector<std::string> collect_scans(const std::vector<std::string>& inputs, std::vector<std::string>& missing,
+std::vector<std::string> collect_scans(const std::vector<std::string>& inputs, std::vector<SkippedEntry>& refused,
                                        std::vector<SkippedEntry>& skipped) {
     std::vector<std::string> scans;
     for (const std::string& input : inputs) {
         boost::system::error_code ec;
         if (!fs::exists(input, ec)) {
-            missing.push_back(input);
+            refused.push_back({input, "no such file or folder"});
             continue;
         }
         if (!fs::is_directory(input, ec)) {
             scans.push_back(input);
             continue;
         }
+        // A folder that cannot be listed (no read right) is refused like one that is not there,
+        // rather than read in part.
         std::vector<std::string> entries;
-        for (const fs::directory_entry& e : fs::directory_iterator(input)) entries.push_back(e.path().string());
+        for (fs::directory_iterator it(input, ec), end; !ec && it != end; it.increment(ec))
+            entries.push_back(it->path().string());
+        if (ec) {
+            refused.push_back({input, "a folder that cannot be listed (" + ec.message() + ")"});
+            continue;
+        }
         std::sort(entries.begin(), entries.end());
         for (const std::string& entry : entries) {
             const std::string reason = skip_reason(entry);

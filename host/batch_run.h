@@ -9,7 +9,7 @@
 
 namespace quarnhost {
 
-// An entry of a scan folder that is not taken as a scan, and why.
+// An entry of a scan folder that is not taken as a scan, or an input that cannot be taken, and why.
 struct SkippedEntry {
     std::string path;
     std::string reason;  // "a folder (...)", "not a regular file (...)", "not an image file name (...)"
@@ -18,8 +18,9 @@ struct SkippedEntry {
 // The scans of the inputs in batch order: a folder gives its image files (.jpg, .jpeg, .png,
 // .tif, .tiff, .bmp) sorted by name, and its other entries, in name order, go to `skipped`; any
 // other input is taken as a scan path as it stands. An input that does not exist (a mistyped
-// folder or file) goes to `missing` instead.
-std::vector<std::string> collect_scans(const std::vector<std::string>& inputs, std::vector<std::string>& missing,
+// folder or file, "no such file or folder") or a folder that cannot be listed goes to `refused`
+// instead.
+std::vector<std::string> collect_scans(const std::vector<std::string>& inputs, std::vector<SkippedEntry>& refused,
                                        std::vector<SkippedEntry>& skipped);
 
 struct BatchRun {

@@ -82,11 +82,11 @@ int main(int argc, char** argv) {
     run.outDir = options.outDir;
     run.cardType = options.cardType;
     run.verbose = options.verbose;
-    std::vector<std::string> missing;
+    std::vector<quarnhost::SkippedEntry> notTaken;
     std::vector<quarnhost::SkippedEntry> skipped;
-    const std::vector<std::string> scans = quarnhost::collect_scans(options.inputs, missing, skipped);
-    if (!missing.empty()) {
-        for (const std::string& input : missing) std::cerr << argv[0] << ": " << input << ": no such file or folder\n";
+    const std::vector<std::string> scans = quarnhost::collect_scans(options.inputs, notTaken, skipped);
+    if (!notTaken.empty()) {
+        for (const quarnhost::SkippedEntry& r : notTaken) std::cerr << argv[0] << ": " << r.path << ": " << r.reason << "\n";
         return 2;
     }
     for (const quarnhost::SkippedEntry& s : skipped) std::cerr << argv[0] << ": skipped " << s.path << ": " << s.reason << "\n";

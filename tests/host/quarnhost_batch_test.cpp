@@ -1,7 +1,9 @@
 // The host program as a user runs it: a generated batch, its JSON lines and exit statuses.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <set>
@@ -130,6 +132,30 @@ TEST(QuarnHostBatch, ExitStatusTellsWhatWentWrong) {
     // A template page image that cannot be read makes the call throw.
     fs::remove(b.dir / "template/page2.png");
     EXPECT_EQ(run_host(tpl + out + x + b.scans[0] + " " + b.scans[1]).status, 4);
+}
+
+// A scan folder the host may not list is refused with its reason, like one that is not there,
+// instead of ending the host with an exception. Root may list any folder, so as root the host
+// runs as "nobody", which needs the host program to be reachable by that user.
+TEST(QuarnHostBatch, AScanFolderThatCannotBeListedIsRefused) {
+    quarn::sheetgen::SheetLayout layout = quarn::sheetgen::standard_layout();
+    layout.colour = false;
+    batchtest::GeneratedBatch b(layout);
+    const std::string host = tvk::get_module_dir() + "quarnhost";
+    const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    if (!asUser.empty() && std::system((asUser + "test -x " + host).c_str()) != 0)
+        GTEST_SKIP() << "the user nobody cannot reach " << host << " (a parent folder of the checkout is closed to it)";
+    const std::string locked = b.dir / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::no_perms);
+    const HostRun r = run_host("--template " + b.jsonPath + " --card-type 10 --out " + b.save() + " --batch " +
+                                   batchtest::unique_batch("locked") + " " + locked,
+                               Stderr::Kept, asUser + host);
+    fs::permissions(locked, fs::owner_all);
+    std::string said;
+    for (const std::string& line : r.lines) said += line + "\n";
+    EXPECT_EQ(r.status, 2) << said;
+    EXPECT_NE(said.find(locked + ": a folder that cannot be listed (Permission denied)"), std::string::npos) << said;
 }
 
 // The log file the host names is the one the library wrote, also when a newer file of a similar
