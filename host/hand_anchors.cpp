@@ -56,7 +56,8 @@ std::vector<Item> boxes(const std::vector<std::vector<double>>& rows) {
     return items;
 }
 
-bool read_side(const rapidjson::Value& side, analysis::LocationResult& out, std::string& error) {
+// `name` is the side's key ("scan" or "template"), for the message.
+bool read_side(const rapidjson::Value& side, const char* name, analysis::LocationResult& out, std::string& error) {
     if (!side.IsObject()) {
         error = "a side is not an object";
         return false;
@@ -65,6 +66,12 @@ bool read_side(const rapidjson::Value& side, analysis::LocationResult& out, std:
     if (!number_rows(side, "points", kBoxValues, points, error) || !number_rows(side, "areas", kBoxValues, areas, error) ||
         !number_rows(side, "crosses", kCrossValues, crosses, error))
         return false;
+    const size_t anchors = points.size() + areas.size() + crosses.size();
+    if (anchors > kMaxAnchorsPerSide) {
+        error = std::string("the \"") + name + "\" side holds " + std::to_string(anchors) + " anchors, more than the " +
+                std::to_string(kMaxAnchorsPerSide) + " a side of a page may hold";
+        return false;
+    }
     out.vecLocationPoint = boxes<preinfo::LocationPoint>(points);
     out.vecLocationArea = boxes<preinfo::LocationArea>(areas);
     for (const std::vector<double>& c : crosses) {
@@ -150,10 +157,10 @@ std::string read_hand_anchors(const std::string& path, const std::vector<preinfo
         if (!page.IsObject() || !page.HasMember("scan")) return where + "no \"scan\" side";
         analysis::LocationResult scan;
         std::string error;
-        if (!read_side(page["scan"], scan, error)) return where + error;
+        if (!read_side(page["scan"], "scan", scan, error)) return where + error;
         analysis::LocationResult tp;
         if (page.HasMember("template")) {
-            if (!read_side(page["template"], tp, error)) return where + error;
+            if (!read_side(page["template"], "template", tp, error)) return where + error;
         } else if (i < pages.size()) {
             tp = own_anchors(pages[i]);
         }
@@ -164,7 +171,7 @@ std::string read_hand_anchors(const std::string& path, const std::vector<preinfo
     return {};
 }
 
-const char* hand_anchors_usage() {
+std::string hand_anchors_usage() {
     return "The anchor file of --reprocess hand, one entry per template page in page order:\n"
            "  {\"pages\": [{\"scan\": {\"points\": [[cx, cy, w, h], ...], \"areas\": [[cx, cy, w, h], ...],\n"
            "                        \"crosses\": [[cx, cy, sign], ...]},\n"
@@ -173,7 +180,8 @@ const char* hand_anchors_usage() {
            "  the template page (left out: the page's own anchor points, areas and crosses). A box is its\n"
            "  centre, width and height; a cross its centre and its arms (1 up, 2 down, 4 left, 8 right,\n"
            "  added). Points and crosses pair with the nearest of the other side (crosses with the same\n"
-           "  arms), areas by overlap and their print; at least 3 pairs in 3 quarters of the page.\n";
+           "  arms), areas by overlap and their print; at least 3 pairs in 3 quarters of the page. At most\n"
+           "  " + std::to_string(kMaxAnchorsPerSide) + " anchors to a side of a page.\n";
 }
 
 }  // namespace quarnhost

@@ -12,12 +12,19 @@
 // the template page's own anchor points, areas and crosses; any of the three lists may be left out.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "quarncore.h"
 
 namespace quarnhost {
+
+// Anchors a side of a page may hold, its points, areas and crosses together; a file with more is
+// refused. A page of a real sheet carries a handful (the generated sheets 4 points, up to 4 areas
+// and 3 crosses), but the hand entry matches every template-side area by its features: a file
+// with 800 copies of one area kept it busy for 4 s, over a minute under the sanitizers.
+constexpr size_t kMaxAnchorsPerSide = 64;
 
 struct HandAnchorFile {
     std::vector<analysis::LocationResult> templateSide;  // vecLocationInfoMb
@@ -34,6 +41,6 @@ std::string read_hand_anchors(const std::string& path, const std::vector<preinfo
 std::string anchor_skeleton(const std::vector<preinfo::PaperTemplateInfo>& pages);
 
 // The usage lines that describe the file.
-const char* hand_anchors_usage();
+std::string hand_anchors_usage();
 
 }  // namespace quarnhost

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 
 #include <boost/filesystem.hpp>
 
@@ -30,6 +31,10 @@ std::string todays_log_folder() {
     std::strftime(date, sizeof date, "%Y%m%d", &local);
     return program_folder() + "/log_dll/" + date;
 }
+
+// The line a re-processing entry logs as it begins each scan; counted rather than the line after
+// it, which holds the scan's name and with it any line break the name holds.
+constexpr const char* kScanSeparator = "****************** this is splite line *******************";
 
 std::string no_log_reason(const std::string& batchName) {
     const std::string folder = todays_log_folder();
@@ -61,6 +66,20 @@ std::string open_log_file() {
         if (file.string().compare(0, logRoot.size(), logRoot) == 0 && file.extension() == ".log") return file.string();
     }
     return {};
+}
+
+size_t scans_begun(const std::string& logFile, const std::string& entry) {
+    std::ifstream in(logFile);
+    const std::string tag = "[" + entry + ":";
+    size_t begun = 0;
+    for (std::string line; std::getline(in, line);) {
+        // "[time thread] [Info] [entry:line] text"
+        const size_t at = line.find(tag);
+        if (at == std::string::npos) continue;
+        const size_t text = line.find("] ", at);
+        if (text != std::string::npos && line.compare(text + 2, std::string::npos, kScanSeparator) == 0) ++begun;
+    }
+    return begun;
 }
 
 std::string log_line(const std::string& batchName) {

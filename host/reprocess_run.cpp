@@ -51,6 +51,54 @@ int run_captured(const BatchRun& run, const char* entry, const std::vector<prein
     return read() ? 0 : kExitPapersNotRead;
 }
 
+// The self mode registers each page from its print alone; a page it leaves unregistered is read
+// from anchors a person marks on its scan.
+std::string hand_mode_pointer(const PaperOutcome& outcome) {
+    if (outcome.status != analysis::kStatusNotMatched && outcome.status != analysis::kStatusMarksNotFound) return {};
+    return "  a page stays unregistered: mark its anchors on the scan and read the paper with --reprocess hand "
+           "(--anchor-skeleton writes the anchor file to edit; docs/reprocessing.md)\n";
+}
+
+// Codes of the hand entry that concern one page's anchors.
+constexpr int kCodeTooFewPairs = 10;     // also the input check's code for too few anchors
+constexpr int kCodeTooFewQuarters = 12;
+// The anchors each side of a page's entry needs, below which the input check returns 10.
+constexpr size_t kMinAnchorsPerSide = 3;
+
+size_t anchor_count(const analysis::LocationResult& side) {
+    return side.vecLocationPoint.size() + side.vecLocationArea.size() + side.vecLocationCrossPoint.size();
+}
+
+// Which page ended the hand entry with kCodeTooFewPairs or kCodeTooFewQuarters, and why; empty
+// when neither the log nor the anchors tell. The entry stops at the first scan it cannot
+// register, so the number of scans it began to read names the page. None begun: the input check
+// refused the call, for the first page with fewer than kMinAnchorsPerSide anchors on a side (for
+// printed-mark sheets the template side is the page's own anchor points).
+std::string failed_hand_page(int code, size_t begun, const HandAnchorFile& anchors,
+                             const std::vector<preinfo::PaperTemplateInfo>& pages, const std::vector<std::string>& scans,
+                             int cardType) {
+    if (begun > 0 && begun <= scans.size()) {
+        const std::string page = "  page " + std::to_string(begun) + " (" + scans[begun - 1] + "): ";
+        if (code == kCodeTooFewQuarters)
+            return page + "its anchor pairs cover fewer than 3 quarters of the page: mark anchors spread over the "
+                          "page, on a scan turned upright\n";
+        return page + "fewer than 3 anchor pairs. Anchors pair as the scan lies, a scan anchor with the template "
+                      "anchor within 300 pixels of it: mark at least 3, and turn a scan that lies on its side, upside "
+                      "down or much tilted upright first\n";
+    }
+    if (code != kCodeTooFewPairs || begun > 0) return {};
+    for (size_t i = 0; i < anchors.scanSide.size() && i < anchors.templateSide.size(); ++i) {
+        const size_t scan = anchor_count(anchors.scanSide[i]);
+        const size_t tp = (cardType & CARD_PRINTED_MARKS) && i < pages.size() ? pages[i].vecLocationPoint.size()
+                                                                             : anchor_count(anchors.templateSide[i]);
+        if (scan < kMinAnchorsPerSide || tp < kMinAnchorsPerSide)
+            return "  page " + std::to_string(i + 1) + ": " + std::to_string(scan) + " anchor(s) on the scan side and " +
+                   std::to_string(tp) + " on the template side; each side needs " + std::to_string(kMinAnchorsPerSide) +
+                   "\n";
+    }
+    return {};
+}
+
 }  // namespace
 
 const char* reprocessing_code_text(int code) {
@@ -59,8 +107,8 @@ const char* reprocessing_code_text(int code) {
         case 7: return "the batch folder under the output folder cannot be made, or (hand mode) a page image or "
                        "answer area of the paper could not be written";
         case 9: return "the anchor lists do not hold one entry per template page, or a page could not be registered";
-        case 10: return "a page with fewer than 3 anchors, or fewer than 3 usable anchor pairs";
-        case 12: return "the usable anchor pairs of a page cover fewer than 3 quarters of the page";
+        case kCodeTooFewPairs: return "a page with fewer than 3 anchors, or fewer than 3 usable anchor pairs";
+        case kCodeTooFewQuarters: return "the usable anchor pairs of a page cover fewer than 3 quarters of the page";
         default: return processing_code_text(code);
     }
 }
@@ -77,7 +125,10 @@ int run_reprocess_self(const BatchRun& run, const std::vector<preinfo::PaperTemp
                                                     LOG_INFO, false, static_cast<CARD_TYPE>(run.cardType), &print_paper,
                                                     &self);
         },
-        [&] { return self.called ? describe_outcome(self.outcome, "  ") : std::string("no paper came back\n"); },
+        [&] {
+            return self.called ? describe_outcome(self.outcome, "  ") + hand_mode_pointer(self.outcome)
+                               : std::string("no paper came back\n");
+        },
         [&] { return self.called && self.outcome.status == 0; });
 }
 
@@ -90,14 +141,18 @@ int run_reprocess_hand(const BatchRun& run, const std::string& anchorsPath,
         messages << error << '\n';
         return 2;
     }
+    constexpr const char* kEntry = "api_processing_error_images_hand";
+    // The entry empties the template-side list it is given.
+    const HandAnchorFile given = anchors;
     size_t records = 0;
-    return run_captured(
-        run, "api_processing_error_images_hand", pages, json, messages,
+    int code = 0;
+    const int status = run_captured(
+        run, kEntry, pages, json, messages,
         [&](std::ostream& lines) {
             std::vector<eapi::SingleErrorPaperInfo> out;
-            const int code = api_processing_error_images_hand(
-                run.batchName.c_str(), run.outDir.c_str(), pages, subj, scans, anchors.templateSide, anchors.scanSide,
-                LOG_INFO, false, static_cast<CARD_TYPE>(run.cardType), out, nullptr);
+            code = api_processing_error_images_hand(run.batchName.c_str(), run.outDir.c_str(), pages, subj, scans,
+                                                    anchors.templateSide, anchors.scanSide, LOG_INFO, false,
+                                                    static_cast<CARD_TYPE>(run.cardType), out, nullptr);
             for (const eapi::SingleErrorPaperInfo& page : out) lines << error_page_to_json(page) << '\n';
             lines << std::flush;
             records = out.size();
@@ -105,6 +160,9 @@ int run_reprocess_hand(const BatchRun& run, const std::string& anchorsPath,
         },
         [&] { return "every page registered: " + std::to_string(records) + " page record(s)\n"; },
         [] { return true; });
+    if (code == kCodeTooFewPairs || code == kCodeTooFewQuarters)
+        messages << failed_hand_page(code, scans_begun(open_log_file(), kEntry), given, pages, scans, run.cardType);
+    return status;
 }
 
 }  // namespace quarnhost

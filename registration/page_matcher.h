@@ -364,10 +364,23 @@ int slide_window_max(const cv::Mat& inverted, int w, int h, std::vector<cv::Rect
 // True when the window is not part of a larger dark area of the thresholded region.
 bool check_mark_neighbours(const cv::Rect& window, const cv::Mat& bin);
 
-// ---- Free helper of the hand-anchored registration ----
+// ---- Free helpers of the hand-anchored registration ----
 
 // Matches a template cut against a scan cut by their features and maps the template cut's
 // centre into the scan cut; writes both points only when the match is good. The caller sets
-// both to (-1, -1) first.
+// both to (-1, -1) first. Each cut is described at hand_area_work_size of its size.
 void match_area_center(const cv::Mat& tpCut, const cv::Mat& scanCut, cv::Point2d& tpPoint,
                        cv::Point2d& scanPoint);
+
+// Pixels of a hand-marked area's cut that match_area_center describes at most. A person may mark
+// an area as large as the page, and described whole such a cut costs what the page costs: one
+// area the size of a 300-dpi page raised a hand call from 0.9 s and 0.23 GB to 3 s and 2.2 GB
+// (2.7 GB under the sanitizers), most of it the detector's scale space, which doubles the cut for
+// its first octave; at this size it adds 0.4 s and 0.25 GB. The largest anchor area of the 300-dpi
+// document sheet (its title line, 2058 x 108) holds a fifth of it.
+constexpr int kMaxHandAreaPixels = 1 << 20;
+
+// The size at which match_area_center describes a cut of `cut`: the cut's own up to
+// kMaxHandAreaPixels pixels, else the cut scaled down to fit them with its proportions kept (a
+// strip too thin to keep them keeps one pixel across and fits its length into the budget).
+cv::Size hand_area_work_size(const cv::Size& cut);

@@ -135,6 +135,25 @@ bool is_invertible(const cv::Mat& m, int n) {
     return std::isfinite(det) && det != 0.0;
 }
 
+// The cut as match_area_center describes it: itself, or reduced to hand_area_work_size.
+cv::Mat work_cut(const cv::Mat& cut) {
+    const cv::Size size = hand_area_work_size(cut.size());
+    if (size == cut.size()) return cut;
+    cv::Mat reduced;
+    cv::resize(cut, reduced, size, 0, 0, cv::INTER_AREA);
+    return reduced;
+}
+
+// A point of an image of size `from` in the image resized to `to`, pixel centres mapped as the
+// resize maps them; the point itself when the sizes are equal, so that a cut described at its
+// own size keeps its result to the last bit.
+cv::Point2d between_sizes(const cv::Point2d& p, const cv::Size& from, const cv::Size& to) {
+    if (from == to) return p;
+    const double fx = static_cast<double>(to.width) / from.width;
+    const double fy = static_cast<double>(to.height) / from.height;
+    return {(p.x + 0.5) * fx - 0.5, (p.y + 0.5) * fy - 0.5};
+}
+
 }  // namespace
 
 int CPageMatcher::make_point_cups(double sx, double sy, const analysis::LocationResult& tpAnchors,
@@ -283,16 +302,32 @@ int CPageMatcher::get_transform_by_cups(const ErLcpt2Info& info, analysis::Match
     return 0;
 }
 
+cv::Size hand_area_work_size(const cv::Size& cut) {
+    const double pixels = static_cast<double>(cut.width) * cut.height;
+    if (pixels <= kMaxHandAreaPixels) return cut;
+    const double f = std::sqrt(kMaxHandAreaPixels / pixels);
+    int w = std::max(1, static_cast<int>(cut.width * f));
+    int h = std::max(1, static_cast<int>(cut.height * f));
+    // Only a side kept at one pixel can leave the product above the budget.
+    if (static_cast<double>(w) * h > kMaxHandAreaPixels) {
+        if (h == 1) w = kMaxHandAreaPixels;
+        else h = kMaxHandAreaPixels;
+    }
+    return {w, h};
+}
+
 void match_area_center(const cv::Mat& tpCut, const cv::Mat& scanCut, cv::Point2d& tpPoint,
                        cv::Point2d& scanPoint) {
     if (tpCut.empty() || scanCut.empty()) return;
+    const cv::Mat tpWork = work_cut(tpCut);
+    const cv::Mat scanWork = work_cut(scanCut);
     const cv::Ptr<cv::Feature2D> detector = quarn::create_feature_detector();
     std::vector<cv::KeyPoint> tpKeyPts;
     std::vector<cv::KeyPoint> scanKeyPts;
     cv::Mat tpDescriptors;
     cv::Mat scanDescriptors;
-    quarn::describe_blurred(detector, tpCut, tpKeyPts, tpDescriptors);
-    quarn::describe_blurred(detector, scanCut, scanKeyPts, scanDescriptors);
+    quarn::describe_blurred(detector, tpWork, tpKeyPts, tpDescriptors);
+    quarn::describe_blurred(detector, scanWork, scanKeyPts, scanDescriptors);
     if (tpDescriptors.rows == 0 || scanDescriptors.rows == 0) return;
 
     std::vector<cv::DMatch> matches;
@@ -314,7 +349,8 @@ void match_area_center(const cv::Mat& tpCut, const cv::Mat& scanCut, cv::Point2d
         return;
     }
     const cv::Point2d c(tpCut.cols / 2.0, tpCut.rows / 2.0);
-    const cv::Point2d m = map_point(a, c);
+    const cv::Point2d m = between_sizes(map_point(a, between_sizes(c, tpCut.size(), tpWork.size())), scanWork.size(),
+                                        scanCut.size());
     if (m.x >= 0 && m.x < scanCut.cols && m.y >= 0 && m.y < scanCut.rows) {
         tpPoint = c;
         scanPoint = m;

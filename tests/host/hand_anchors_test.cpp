@@ -118,4 +118,45 @@ TEST(HandAnchorFile, SkeletonReadsBackAsTheTemplatesOwnAnchorsOnBothSides) {
     EXPECT_EQ(f.scanSide[0].vecLocationCrossPoint[0].sign, 15);
 }
 
+// Every area of a file is matched by its features, so a file of many copies of one area would
+// keep the hand entry busy for minutes: a side may hold kMaxAnchorsPerSide anchors and no more,
+// and a file with more is refused with its page, side and count.
+TEST(HandAnchorFile, ASideWithMoreAnchorsThanAPageMayHoldIsRefused) {
+    // One side of a page: `points` anchor points, `areas` copies of one area and one cross.
+    const auto side = [](size_t points, size_t areas) {
+        std::string text = "{\"points\": [";
+        for (size_t i = 0; i < points; ++i) text += (i ? ", " : "") + std::string("[10, 20, 8, 8]");
+        text += "], \"areas\": [";
+        for (size_t i = 0; i < areas; ++i) text += (i ? ", " : "") + std::string("[100, 200, 30, 40]");
+        return text + "], \"crosses\": [[7, 8, 12]]}";
+    };
+    const size_t most = quarnhost::kMaxAnchorsPerSide;
+    const std::string fine = "{\"scan\": " + side(3, 0) + "}";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string said;  // empty: taken
+    } cases[] = {
+        {"as many as a side may hold", "{\"pages\": [{\"scan\": " + side(1, most - 2) + ", \"template\": " +
+                                           side(most - 1, 0) + "}]}",
+         ""},
+        {"800 copies of one area on the scan side", "{\"pages\": [{\"scan\": " + side(0, 800) + "}]}",
+         "page 1: the \"scan\" side holds 801 anchors, more than the " + std::to_string(most) + " a side"},
+        {"one more than a side may hold, template side of page 2",
+         "{\"pages\": [" + fine + ", {\"scan\": " + side(3, 0) + ", \"template\": " + side(most, 0) + "}]}",
+         "page 2: the \"template\" side holds " + std::to_string(most + 1) + " anchors"},
+    };
+    for (const auto& c : cases) {
+        quarnhost::HandAnchorFile f;
+        const std::string error = read(c.text, f);
+        if (c.said.empty()) {
+            EXPECT_EQ(error, "") << c.name;
+            ASSERT_EQ(f.scanSide.size(), 1u) << c.name;
+            EXPECT_EQ(f.scanSide[0].vecLocationArea.size(), most - 2) << c.name;
+        } else {
+            EXPECT_NE(error.find(c.said), std::string::npos) << c.name << " gave: " << error;
+        }
+    }
+}
+
 }  // namespace

@@ -121,4 +121,111 @@ TEST(QuarnHostReprocess, ExitStatusTellsWhatWentWrong) {
     }
 }
 
+// Everything the host said, standard output and standard error, as one text.
+std::string said(const quarnhost_test::HostRun& r) {
+    std::string all;
+    for (const std::string& line : r.lines) all += line + "\n";
+    return all;
+}
+
+// A page that the self mode cannot register (tilted by 35 degrees on a larger bed) is named in
+// the summary with a pointer to the hand mode; a paper the self mode reads gets no pointer.
+TEST(QuarnHostReprocess, SelfModePointsToTheHandModeWhenAPageStaysUnregistered) {
+    FailedPaper f;
+    sg::DamageOptions steep = sg::damage_options(sg::Damage::HeavyTilt);
+    steep.tiltDeg = 35;
+    batchtest::add_damaged_paper(f.b, 82, steep, batchtest::scan_options(false));
+    const std::string pointer = "a page stays unregistered: mark its anchors on the scan and read the paper with "
+                                "--reprocess hand";
+
+    const auto tilted = run_host(f.args + "--batch " + batchtest::unique_batch("hostselfsteep") + " --reprocess self " +
+                                     f.b.scans[2] + " " + f.b.scans[3],
+                                 Stderr::Kept);
+    EXPECT_EQ(tilted.status, quarnhost::kExitPapersNotRead);
+    EXPECT_NE(said(tilted).find("template pages without a registered scan: 1, 2"), std::string::npos) << said(tilted);
+    EXPECT_NE(said(tilted).find(pointer), std::string::npos) << said(tilted);
+
+    const auto read = run_host(
+        f.args + "--batch " + batchtest::unique_batch("hostselfread") + " --reprocess self " + f.scans(), Stderr::Kept);
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(said(read).find("--reprocess hand"), std::string::npos) << said(read);
+}
+
+// When the hand entry returns 10 or 12 the host names the page that ended it: one whose pairs
+// were too few (its scan turned a quarter, the anchors marked right on it), one whose pairs lie
+// on the top half of the page only, and one with fewer than 3 anchors in the file.
+TEST(QuarnHostReprocess, HandModeNamesThePageWhosePairsWereTooFew) {
+    FailedPaper f;
+    sg::ScanParams turned;
+    turned.orientation = 2;
+    turned.colour = false;
+    f.b.add_scan(f.b.gen.scan_page_with(f.paper->filledPages[1], 1, turned));
+    const std::string turnedScan = f.b.scans.back();
+
+    const auto marked = [&](size_t page, const sg::ScanTruth& truth) {
+        return sg::hand_marked_anchors(f.b.pages[page], truth, 9, 2);
+    };
+    sg::HandAnchors topHalf = marked(1, f.paper->scans[1].truth);
+    const double half = f.b.pages[1].height / 2.0;
+    const auto keep_top = [&](auto& tpList, auto& scanList) {
+        for (size_t i = tpList.size(); i-- > 0;) {
+            if (tpList[i].box.centery <= half) continue;
+            tpList.erase(tpList.begin() + static_cast<long>(i));
+            scanList.erase(scanList.begin() + static_cast<long>(i));
+        }
+    };
+    keep_top(topHalf.templateSide.vecLocationPoint, topHalf.scanSide.vecLocationPoint);
+    keep_top(topHalf.templateSide.vecLocationArea, topHalf.scanSide.vecLocationArea);
+    keep_top(topHalf.templateSide.vecLocationCrossPoint, topHalf.scanSide.vecLocationCrossPoint);
+    sg::HandAnchors one = marked(1, f.paper->scans[1].truth);
+    one.scanSide.vecLocationPoint.resize(1);
+    one.scanSide.vecLocationArea.clear();
+    one.scanSide.vecLocationCrossPoint.clear();
+    const size_t templateAnchors = one.templateSide.vecLocationPoint.size() + one.templateSide.vecLocationArea.size() +
+                                   one.templateSide.vecLocationCrossPoint.size();
+
+    const sg::HandAnchors first = marked(0, f.paper->scans[0].truth);
+    const struct {
+        const char* name;
+        sg::HandAnchors second;
+        std::string secondScan;
+        std::string said;
+    } cases[] = {
+        {"a scan turned a quarter", marked(1, f.b.papers[0].scans[1].truth), turnedScan,
+         "returned 10: a page with fewer than 3 anchors, or fewer than 3 usable anchor pairs\n  page 2 (" + turnedScan +
+             "): fewer than 3 anchor pairs"},
+        {"anchors on the top half only", topHalf, f.b.scans[1],
+         "returned 12: the usable anchor pairs of a page cover fewer than 3 quarters of the page\n  page 2 (" +
+             f.b.scans[1] + "): its anchor pairs cover fewer than 3 quarters"},
+        {"one anchor in the file", one, f.b.scans[1],
+         "returned 10: a page with fewer than 3 anchors, or fewer than 3 usable anchor pairs\n  page 2: 1 anchor(s) on "
+         "the scan side and " + std::to_string(templateAnchors) + " on the template side; each side needs 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(f.b.dir / "named.json") << sg::hand_anchors_json({first, c.second}, true);
+        const auto r = run_host(f.args + "--batch " + batchtest::unique_batch("hostnamed") + " --reprocess hand --anchors " +
+                                    (f.b.dir / "named.json") + " " + f.b.scans[0] + " " + c.secondScan,
+                                Stderr::Kept);
+        EXPECT_EQ(r.status, 3);
+        EXPECT_NE(said(r).find(c.said), std::string::npos) << said(r);
+    }
+}
+
+// An anchor file with 800 copies of one area on a page is refused before the hand entry runs,
+// as an anchor file that cannot be taken, naming the page and the count.
+TEST(QuarnHostReprocess, AnAnchorFileWithMoreAnchorsThanAPageMayHoldIsRefused) {
+    FailedPaper f;
+    std::string areas;
+    for (int i = 0; i < 800; ++i) areas += (i ? ", " : "") + std::string("[974.5, 88.5, 177, 71]");
+    std::ofstream(f.b.dir / "copies.json") << "{\"pages\": [{\"scan\": {\"areas\": [[861, 179, 151, 61]]}, \"template\": "
+                                              "{\"areas\": [" + areas + "]}}, {\"scan\": {}}]}";
+    const auto r = run_host(f.args + "--batch " + batchtest::unique_batch("hostcopies") + " --reprocess hand --anchors " +
+                                (f.b.dir / "copies.json") + " " + f.scans(),
+                            Stderr::Kept);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(said(r).find("page 1: the \"template\" side holds 800 anchors"), std::string::npos) << said(r);
+    EXPECT_EQ(said(r).find("api_processing_error_images_hand"), std::string::npos) << said(r);
+}
+
 }  // namespace

@@ -412,3 +412,56 @@ TEST(HandAreas, BoxesThatNoImageHoldsPairNothingAndCrashNothing) {
 }
 
 }  // namespace
+
+// The size at which a hand-marked area is described: an area of any real size as it is, one
+// larger than the budget reduced to fit it, whatever a person drew.
+TEST(HandAreaWorkSize, AreasOfARealSizeAreDescribedAsTheyAreAndLargerOnesWithinTheBudget) {
+    const cv::Size real[] = {{177, 71}, {2058, 108}, {1024, 1024}, {1, 1}, {0, 0}};
+    for (const cv::Size& s : real) EXPECT_EQ(hand_area_work_size(s), s) << s;
+
+    const struct {
+        const char* name;
+        cv::Size cut;
+        bool proportions;  // kept to a pixel
+    } larger[] = {
+        {"one pixel over", {1025, 1024}, true},
+        {"a 300-dpi page", {2480, 3508}, true},
+        {"a 600-dpi A3 page", {7016, 9921}, true},
+        {"a strip one pixel high", {4000000, 1}, false},
+        {"a strip one pixel wide", {1, 3000000}, false},
+    };
+    for (const auto& c : larger) {
+        SCOPED_TRACE(c.name);
+        const cv::Size w = hand_area_work_size(c.cut);
+        EXPECT_LE(static_cast<double>(w.width) * w.height, kMaxHandAreaPixels);
+        EXPECT_GE(w.width, 1);
+        EXPECT_GE(w.height, 1);
+        EXPECT_LE(w.width, c.cut.width);
+        EXPECT_LE(w.height, c.cut.height);
+        if (c.proportions) {
+            EXPECT_GT(static_cast<double>(w.width) * w.height, 0.99 * kMaxHandAreaPixels);
+            EXPECT_NEAR(static_cast<double>(w.width) / w.height, static_cast<double>(c.cut.width) / c.cut.height,
+                        1.0 / w.height + 1.0 / w.width);
+        }
+    }
+}
+
+// An area marked as large as the page on both sides (beyond the budget on the template side) is
+// described reduced and still pairs where the scan truly shows the page's centre.
+TEST(HandAreaWorkSize, AnAreaThePageSizePairsAtItsTruePlace) {
+    const MarkedAreas f;
+    ASSERT_NE(hand_area_work_size(f.tpGray.size()), f.tpGray.size());
+    analysis::LocationResult tpSide;
+    analysis::LocationResult scanSide;
+    preinfo::LocationArea page;
+    page.box = {f.tpGray.cols / 2.0, f.tpGray.rows / 2.0, static_cast<double>(f.tpGray.cols),
+                static_cast<double>(f.tpGray.rows)};
+    tpSide.vecLocationArea.push_back(page);
+    page.box = {f.scan.image.cols / 2.0, f.scan.image.rows / 2.0, static_cast<double>(f.scan.image.cols),
+                static_cast<double>(f.scan.image.rows)};
+    scanSide.vecLocationArea.push_back(page);
+
+    ErLcpt2Info info;
+    EXPECT_EQ(f.pair(tpSide, scanSide, info), 0);
+    f.expect_true_pairs(info, 1);
+}
