@@ -20,8 +20,9 @@ std::string number_text(double v) {
 std::string box_fault(const preinfo::CenterBox& box, const preinfo::PaperTemplateInfo& page) {
     switch (tvk::box_fault(box, page.width, page.height)) {
         case tvk::BoxFault::kNone: return {};
-        case tvk::BoxFault::kCentreOutside: return "its centre lies left of or above the page";
         case tvk::BoxFault::kNoArea: return "its width or height is not above 0";
+        case tvk::BoxFault::kPastLeft: return "its left edge " + number_text(box.get_left()) + " lies left of the page (below 0)";
+        case tvk::BoxFault::kPastTop: return "its top edge " + number_text(box.get_top()) + " lies above the page (below 0)";
         case tvk::BoxFault::kPastRight:
             return "its right edge " + number_text(std::trunc(box.get_left() + box.width)) +
                    " is not inside the page's width " + std::to_string(page.width);
