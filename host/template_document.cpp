@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -21,25 +22,33 @@ constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 // its place is taken for a typo of it; a shorter name must differ in fewer edits than it has letters.
 constexpr size_t kMaxTypoEdits = 2;
 
-// Edits from a to b, a swap of two neighbours counting as one.
+// Edits from a to b, a swap of two neighbours counting as one. The table is kept three rows at a
+// time (a swap looks two rows back), each as long as b.
 size_t edit_distance(const std::string& a, const std::string& b) {
-    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    std::vector<size_t> twoBack(b.size() + 1), previous(b.size() + 1), row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) previous[j] = j;
     for (size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
             const size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) row[j] = std::min(row[j], twoBack[j - 2] + 1);
         }
+        std::swap(twoBack, previous);
+        std::swap(previous, row);
     }
-    return d[a.size()][b.size()];
+    return previous[b.size()];
 }
 
+// Each edit changes the length by at most one, so a known key whose length differs by more than
+// kMaxTypoEdits is never suggested and is not compared: an unknown key of 1,000,000 characters
+// once built a table of a million rows for each known key (167 MB, 1.4 GB under the sanitizers).
 std::string closest_key(const std::string& key, const TemplatePlace& place) {
     std::string best;
     size_t bestEdits = kMaxTypoEdits + 1;
     for (const std::string& known : place.keys) {
+        const size_t lengthGap = key.size() > known.size() ? key.size() - known.size() : known.size() - key.size();
+        if (lengthGap > kMaxTypoEdits) continue;
         const size_t edits = edit_distance(key, known);
         if (edits < bestEdits && edits < key.size()) {
             best = known;
