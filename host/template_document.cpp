@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -58,6 +60,13 @@ std::string closest_key(const std::string& key, const TemplatePlace& place) {
     return best;
 }
 
+// A question "type" given as a text is read by its leading number: blanks, a sign and the digits
+// that follow (0 when there are none), held to the int32 range.
+int32_t leading_number(const std::string& text) {
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<int32_t>(std::max<long long>(INT32_MIN, std::min<long long>(INT32_MAX, value)));
+}
+
 // The text as the parser reads it, with the offset it has reached. RapidJSON's own string stream
 // is read through a local copy while a token is parsed, so that its offset lags behind during the
 // handler's call; this one is read in place.
@@ -97,11 +106,18 @@ public:
     bool EndObject(rapidjson::SizeType) { return bracket_done(end()); }
     bool EndArray(rapidjson::SizeType) { return bracket_done(end()); }
     bool Key(const char* s, rapidjson::SizeType n, bool) { return done(key(std::string(s, n))); }
-    bool String(const char* s, rapidjson::SizeType n, bool) { return done(scalar(true, std::string(s, n))); }
-    bool Default() { return done(scalar(false, std::string())); }
+    bool String(const char* s, rapidjson::SizeType n, bool) { return done(scalar(Scalar::Text, std::string(s, n))); }
+    // The reader takes a number for an integer when it fits an int32.
+    bool Int(int i) { return done(scalar(Scalar::Int, std::to_string(i))); }
+    bool Uint(unsigned u) { return done(scalar(u <= INT32_MAX ? Scalar::Int : Scalar::Number, std::to_string(u))); }
+    bool Int64(int64_t) { return done(scalar(Scalar::Number, std::string())); }
+    bool Uint64(uint64_t) { return done(scalar(Scalar::Number, std::string())); }
+    bool Double(double) { return done(scalar(Scalar::Number, std::string())); }
+    bool Default() { return done(scalar(Scalar::Other, std::string())); }
 
 private:
     enum class Role { Other, Root, Pages, Page, Questions, Question };
+    enum class Scalar { Text, Int, Number, Other };
     struct Frame {
         bool isArray = false;
         std::string path;
@@ -188,6 +204,9 @@ private:
                 doc_.pages.back().questions.back().at = at;
                 doc_.pages.back().questions.back().isObject = isObject;
                 return isObject ? Role::Question : Role::Other;
+            case Role::Question:
+                if (s.key == "opt" && s.keyFirst && isArray) doc_.pages.back().questions.back().optIsList = true;
+                break;
             default:
                 break;
         }
@@ -248,16 +267,27 @@ private:
         return true;
     }
 
-    bool scalar(bool isString, const std::string& text) {
+    bool scalar(Scalar kind, const std::string& text) {
         if (skipDepth_ > 0) return true;
         const TextPosition at = token_position();
         const Slot s = slot();
         outline(s, false, false, at);
-        if (s.parent == Role::Question && s.key == "id" && s.keyFirst && isString) {
-            doc_.pages.back().questions.back().hasId = true;
-            doc_.pages.back().questions.back().id = text;
-        }
+        if (s.parent == Role::Question && s.keyFirst) note_question_value(s.key, kind, text);
         return true;
+    }
+
+    // The "id" and "type" of a question, as the reader takes them.
+    void note_question_value(const std::string& key, Scalar kind, const std::string& text) {
+        QuestionOutline& question = doc_.pages.back().questions.back();
+        if (key == "id") {
+            question.hasId = kind == Scalar::Text;
+            if (question.hasId) question.id = text;
+            question.idIsNumber = kind == Scalar::Int || kind == Scalar::Number;
+        } else if (key == "type" && (kind == Scalar::Int || kind == Scalar::Text)) {
+            question.hasType = true;
+            question.type = kind == Scalar::Int ? static_cast<int32_t>(std::stol(text)) : leading_number(text);
+            question.typeWritten = kind == Scalar::Int ? text : "\"" + text + "\"";
+        }
     }
 
     const std::string& text_;
