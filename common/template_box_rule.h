@@ -7,10 +7,11 @@
 //
 // The left and top edges are compared as they stand, not truncated: truncation toward zero would
 // let a box start up to a pixel left of the page, while on the right it lets none past (for a
-// whole page width, trunc(r) < W exactly when r < W). A box whose document edge lies on or inside
-// the page keeps its edge at 0 or more here: x + width / 2 - width / 2 is not below 0 in doubles
-// when x is not. An anchor area of the document sheet moved to a left edge of -100 once passed
-// (its centre was inside) and registered 3 of 20 papers wrongly.
+// whole page width, trunc(r) < W exactly when r < W). A box whose edge in the document (offsets
+// added) lies on or inside the page keeps its edge at 0 or more here: the reader's centre is that
+// edge plus half the width, and rounding never takes the centre less half the width below 0. An
+// anchor area of the document sheet moved to a left edge of -100 once passed (its centre was
+// inside) and registered 3 of 20 papers wrongly.
 #pragma once
 
 #include <cmath>
