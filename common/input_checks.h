@@ -48,8 +48,9 @@ int check_input_eapi_hand(const char* batch, const char* savePath,
                           const std::vector<analysis::LocationResult>& scanAnchors,
                           const std::vector<analysis::LocationResult>& templateAnchors);
 
-// 20 for the first box, page by page, that has a negative centre, no area, reaches past the
-// page's right or bottom edge, or (items that carry one) a non-positive identifier; else 0.
+// 20 for the first box, page by page, that has no area, an edge outside its page (a left or top
+// edge below 0, a right or bottom edge not inside the page's width or height; see
+// common/template_box_rule.h), or (items that carry one) a non-positive identifier; else 0.
 // Tested: answer areas, anchor points, anchor areas, code boxes, fill-in areas, optional-question
 // areas, the bubbles of choice questions, of chosen-question marks and of student-number fields,
 // and the valid score boxes of the three subjective lists (they carry no identifier).

@@ -85,7 +85,10 @@ std::string usage_text(const std::string& program) {
            "       [--reprocess self | --reprocess hand --anchors ANCHORS.json] IMAGE_OR_FOLDER...]\n"
            "\n"
            "Reads the sheet template with api_param_json; a key the reader does not know is warned of,\n"
-           "and a template it refuses is explained: the code, where in the document, what to fix.\n"
+           "and a template it refuses is explained: the code, where in the document, what to fix. A\n"
+           "template it reads is checked for the mistakes a batch would fail on or lose data for (a box\n"
+           "outside its page, a page image that does not decode, a question the reader drops, ...),\n"
+           "each warned of with its place.\n"
            "Without a batch it prints what the reader understood: its pages (size, image, item counts),\n"
            "optional-question groups and score boxes.\n"
            "With --out, --batch and images it runs api_processing_images on them: every run of as many\n"
@@ -121,9 +124,10 @@ std::string usage_text(const std::string& program) {
            "\n"
            "Exit status: 0 done, every paper read; 1 the template could not be read; 2 command-line\n"
            "error (also a scan file or folder that is not there, or an anchor file that cannot be\n"
-           "taken); 3 the processing entry returned a code; 4 it failed with an exception, or the JSON\n"
-           "lines could not all be written to standard output; 5 done, but some paper came back with a\n"
-           "status other than 0 (the closing summary lists them).\n";
+           "taken, or a scan folder that cannot be listed); 3 the processing entry returned a code; 4 it\n"
+           "failed with an exception, or the JSON lines could not all be written to standard output; 5\n"
+           "done, but some paper came back with a status other than 0 (the closing summary lists them);\n"
+           "6 without a batch: the template was read, but a batch would refuse it or fail at its set-up.\n";
 }
 
 }  // namespace quarnhost

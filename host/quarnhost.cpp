@@ -10,20 +10,29 @@
 #include "host/hand_anchors.h"
 #include "host/host_options.h"
 #include "host/reprocess_run.h"
-#include "host/template_boxes.h"
 #include "host/template_diagnosis.h"
 #include "host/template_document.h"
+#include "host/template_mistakes.h"
 #include "host/template_report.h"
 #include "quarncore.h"
 
 namespace {
 
-// What the document holds that the reader skipped, and for a code where and what to fix.
-void explain_template(const std::string& path, const quarnhost::TemplateReading& reading) {
+// What the document holds that the reader skipped; for a code where and what to fix; for a
+// template it read, the mistakes a batch would fail on or drop data for. False when a batch would
+// not take the template: a code, a box it refuses, no pages, a page image it cannot read.
+bool explain_template(const std::string& path, const quarnhost::TemplateReading& reading,
+                      const std::vector<preinfo::PaperTemplateInfo>& pages,
+                      const std::map<int, preinfo::QtNumInfo>& qtNums) {
     const quarnhost::TemplateDocument doc = quarnhost::read_template_document(path);
     for (const std::string& line : quarnhost::key_warnings(doc)) std::cerr << path << ": " << line << "\n";
-    if (reading.code == 0) return;
-    for (const std::string& line : quarnhost::explain_template_code(reading, doc)) std::cerr << "  " << line << "\n";
+    if (reading.code != 0) {
+        for (const std::string& line : quarnhost::explain_template_code(reading, doc)) std::cerr << "  " << line << "\n";
+        return false;
+    }
+    const quarnhost::TemplateVerdict verdict = quarnhost::check_template(doc, reading.cardType, pages, qtNums);
+    for (const std::string& line : verdict.warnings) std::cerr << path << ": " << line << "\n";
+    return !verdict.batchRefuses;
 }
 
 }  // namespace
@@ -59,22 +68,19 @@ int main(int argc, char** argv) {
     std::ostream& report = options.wants_batch() || options.anchorSkeleton ? std::cerr : std::cout;
     report << "quarncore " << api_get_version() << ", template \"" << options.templatePath << "\", card type "
            << options.cardType << ": api_param_json returned " << code << "\n";
-    explain_template(options.templatePath, {code, options.cardType, pages.size(), qtNums.size()});
+    const bool batchTakesIt =
+        explain_template(options.templatePath, {code, options.cardType, pages.size(), qtNums.size()}, pages, qtNums);
     if (code != 0) {
         std::cerr << argv[0] << ": the template could not be read (code " << code << ")\n";
         return 1;
     }
-    quarnhost::RefusedBox refused;
-    if (quarnhost::find_refused_box(pages, refused))
-        std::cerr << options.templatePath << ": warning: a batch refuses this template with code "
-                  << quarnhost::kRefusedTemplateCode << ": " << quarnhost::describe_refused_box(pages, refused) << "\n";
     if (options.anchorSkeleton) {
         std::cout << quarnhost::anchor_skeleton(pages);
         return 0;
     }
     if (!options.wants_batch()) {
         quarnhost::print_template_report(std::cout, pages, subjChi, scoring, qtNums);
-        return 0;
+        return batchTakesIt ? 0 : quarnhost::kExitBatchRefusesTemplate;
     }
 
     quarnhost::BatchRun run;

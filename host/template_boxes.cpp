@@ -16,12 +16,14 @@ std::string number_text(double v) {
     return out.str();
 }
 
-// Empty when the box passes the library's rule; else what it breaks.
-std::string box_fault(const preinfo::CenterBox& box, const preinfo::PaperTemplateInfo& page) {
+}  // namespace
+
+std::string box_fault_text(const preinfo::CenterBox& box, const preinfo::PaperTemplateInfo& page) {
     switch (tvk::box_fault(box, page.width, page.height)) {
         case tvk::BoxFault::kNone: return {};
-        case tvk::BoxFault::kCentreOutside: return "its centre lies left of or above the page";
         case tvk::BoxFault::kNoArea: return "its width or height is not above 0";
+        case tvk::BoxFault::kPastLeft: return "its left edge " + number_text(box.get_left()) + " lies left of the page (below 0)";
+        case tvk::BoxFault::kPastTop: return "its top edge " + number_text(box.get_top()) + " lies above the page (below 0)";
         case tvk::BoxFault::kPastRight:
             return "its right edge " + number_text(std::trunc(box.get_left() + box.width)) +
                    " is not inside the page's width " + std::to_string(page.width);
@@ -31,6 +33,13 @@ std::string box_fault(const preinfo::CenterBox& box, const preinfo::PaperTemplat
     }
     return {};
 }
+
+std::string box_text(const preinfo::CenterBox& box) {
+    return "left " + number_text(box.get_left()) + ", top " + number_text(box.get_top()) + ", width " +
+           number_text(box.width) + ", height " + number_text(box.height);
+}
+
+namespace {
 
 // Walks the boxes of one page in the library's order until `visit` returns true.
 class PageWalk {
@@ -64,7 +73,7 @@ private:
     template <class Item>
     bool items(const std::vector<Item>& list, const char* kind) {
         for (size_t k = 0; k < list.size(); ++k) {
-            const std::string fault = box_fault(list[k].box, page_);
+            const std::string fault = box_fault_text(list[k].box, page_);
             if (!fault.empty()) return refuse(name_of(kind, list[k], k), list[k].box, fault);
             if (list[k].nID <= 0) return refuse(name_of(kind, list[k], k), list[k].box, "its identifier is not above 0");
         }
@@ -76,7 +85,7 @@ private:
         for (size_t k = 0; k < list.size(); ++k) {
             for (size_t o = 0; o < list[k].vecOptions.size(); ++o) {
                 const preinfo::TtItem& bubble = list[k].vecOptions[o];
-                const std::string fault = box_fault(bubble.box, page_);
+                const std::string fault = box_fault_text(bubble.box, page_);
                 if (!fault.empty())
                     return refuse("option " + (bubble.optName.empty() ? "#" + std::to_string(o + 1) : bubble.optName) +
                                       " of " + name_of(kind, list[k], k),
@@ -90,7 +99,7 @@ private:
         for (const preinfo::_FillStuNumber& field : page_.vec_FillStuNumber) {
             for (const auto& [column, bubbles] : field.columns) {
                 for (size_t b = 0; b < bubbles.size(); ++b) {
-                    const std::string fault = box_fault(bubbles[b].box, page_);
+                    const std::string fault = box_fault_text(bubbles[b].box, page_);
                     if (!fault.empty())
                         return refuse("bubble " + (bubbles[b].optName.empty() ? "#" + std::to_string(b + 1) : bubbles[b].optName) +
                                           " of student-number column " + std::to_string(column + 1),
@@ -106,7 +115,7 @@ private:
     bool score_boxes(const std::vector<Item>& list, const char* kind) {
         for (size_t k = 0; k < list.size(); ++k) {
             if (!list[k].scoreBox.valid) continue;
-            const std::string fault = box_fault(list[k].scoreBox.box, page_);
+            const std::string fault = box_fault_text(list[k].scoreBox.box, page_);
             if (!fault.empty()) return refuse("score box of " + name_of(kind, list[k], k), list[k].scoreBox.box, fault);
         }
         return false;
@@ -128,8 +137,7 @@ bool find_refused_box(const std::vector<preinfo::PaperTemplateInfo>& pages, Refu
 std::string describe_refused_box(const std::vector<preinfo::PaperTemplateInfo>& pages, const RefusedBox& r) {
     const preinfo::PaperTemplateInfo& page = pages[r.page];
     return "page " + std::to_string(r.page + 1) + " (" + std::to_string(page.width) + " x " + std::to_string(page.height) +
-           "): " + r.item + ", left " + number_text(r.box.get_left()) + ", top " + number_text(r.box.get_top()) +
-           ", width " + number_text(r.box.width) + ", height " + number_text(r.box.height) + ": " + r.why;
+           "): " + r.item + ", " + box_text(r.box) + ": " + r.why;
 }
 
 void write_refused_box(std::ostream& out, int code, const std::vector<preinfo::PaperTemplateInfo>& pages) {

@@ -21,6 +21,13 @@ struct RefusedBox {
     std::string why;               // which part of the rule it breaks
 };
 
+// What the box breaks of the library's rule ("its right edge 1418 is not inside the page's width
+// 1240"); empty when it keeps it.
+std::string box_fault_text(const preinfo::CenterBox& box, const preinfo::PaperTemplateInfo& page);
+
+// "left 118, top 756, width 1300, height 343".
+std::string box_text(const preinfo::CenterBox& box);
+
 // The first box, in the order the library checks them, that breaks the rule. False when none does.
 bool find_refused_box(const std::vector<preinfo::PaperTemplateInfo>& pages, RefusedBox& out);
 

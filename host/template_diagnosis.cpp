@@ -60,15 +60,6 @@ const CodeText* find_code(int code) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string at_key(const OutlinedElement& e, const char* key) {
-    const auto it = e.keys.find(key);
-    return it == e.keys.end() ? std::string() : ", " + quoted(key) + " at " + describe(it->second);
-}
-
-std::string page_place(const TemplateDocument& doc, size_t page) {
-    return "page " + std::to_string(page + 1) + " of \"pages\" (" + describe(doc.pages[page].at) + ")";
-}
-
 // The question the reader was reading: the `index`-th object question of the document, which must
 // lie on the page the reading ended in. False when the outline does not agree.
 bool find_question(const TemplateDocument& doc, size_t page, size_t index, size_t& question) {
@@ -121,15 +112,28 @@ std::string where(const TemplateReading& r, const TemplateDocument& doc) {
     size_t q = 0;
     if (page >= doc.pages.size()) return {};
     if (!find_question(doc, page, index, q)) return page_place(doc, page);
-    const QuestionOutline& question = doc.pages[page].questions[q];
-    std::string text = page_place(doc, page) + ", question " + std::to_string(q + 1) + " of its \"questions\" (" +
-                       describe(question.at) + (question.hasId ? ", \"id\" " + quoted(question.id) : std::string()) + ")";
+    std::string text = question_place(doc, page, q);
     const char* key = r.code == kBadIds ? "id" : r.code == kBadScoreBox ? "scorebox" : "type";
-    if (r.code != kBadArgument) text += at_key(question, key);
+    if (r.code != kBadArgument) text += at_key(doc.pages[page].questions[q], key);
     return text;
 }
 
 }  // namespace
+
+std::string at_key(const OutlinedElement& e, const char* key) {
+    const auto it = e.keys.find(key);
+    return it == e.keys.end() ? std::string() : ", " + quoted(key) + " at " + describe(it->second);
+}
+
+std::string page_place(const TemplateDocument& doc, size_t page) {
+    return "page " + std::to_string(page + 1) + " of \"pages\" (" + describe(doc.pages[page].at) + ")";
+}
+
+std::string question_place(const TemplateDocument& doc, size_t page, size_t question) {
+    const QuestionOutline& q = doc.pages[page].questions[question];
+    return page_place(doc, page) + ", question " + std::to_string(question + 1) + " of its \"questions\" (" +
+           describe(q.at) + (q.hasId ? ", \"id\" " + quoted(q.id) : std::string()) + ")";
+}
 
 std::vector<std::string> key_warnings(const TemplateDocument& doc) {
     std::vector<std::string> lines;

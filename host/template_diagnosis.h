@@ -24,6 +24,15 @@ struct TemplateReading {
     size_t questionRecords = 0;
 };
 
+// Places in the document, as the explanations and warnings name them.
+// "page 2 of "pages" (line 4, column 3)".
+std::string page_place(const TemplateDocument& doc, size_t page);
+// The page's place, then "question 3 of its "questions" (line 8, column 5, "id" "3")"; `question`
+// counts every element of the page's "questions".
+std::string question_place(const TemplateDocument& doc, size_t page, size_t question);
+// ", "key" at line L, column C", or empty when the element has no such key.
+std::string at_key(const OutlinedElement& e, const char* key);
+
 // The meaning of a code of api_param_json, and what to do about it; "unknown code" for others.
 const char* template_code_meaning(int code);
 const char* template_code_fix(int code);

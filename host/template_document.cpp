@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -21,25 +24,33 @@ constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 // its place is taken for a typo of it; a shorter name must differ in fewer edits than it has letters.
 constexpr size_t kMaxTypoEdits = 2;
 
-// Edits from a to b, a swap of two neighbours counting as one.
+// Edits from a to b, a swap of two neighbours counting as one. The table is kept three rows at a
+// time (a swap looks two rows back), each as long as b.
 size_t edit_distance(const std::string& a, const std::string& b) {
-    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    std::vector<size_t> twoBack(b.size() + 1), previous(b.size() + 1), row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) previous[j] = j;
     for (size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
             const size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) row[j] = std::min(row[j], twoBack[j - 2] + 1);
         }
+        std::swap(twoBack, previous);
+        std::swap(previous, row);
     }
-    return d[a.size()][b.size()];
+    return previous[b.size()];
 }
 
+// Each edit changes the length by at most one, so a known key whose length differs by more than
+// kMaxTypoEdits is never suggested and is not compared: an unknown key of 1,000,000 characters
+// once built a table of a million rows for each known key (167 MB, 1.4 GB under the sanitizers).
 std::string closest_key(const std::string& key, const TemplatePlace& place) {
     std::string best;
     size_t bestEdits = kMaxTypoEdits + 1;
     for (const std::string& known : place.keys) {
+        const size_t lengthGap = key.size() > known.size() ? key.size() - known.size() : known.size() - key.size();
+        if (lengthGap > kMaxTypoEdits) continue;
         const size_t edits = edit_distance(key, known);
         if (edits < bestEdits && edits < key.size()) {
             best = known;
@@ -47,6 +58,13 @@ std::string closest_key(const std::string& key, const TemplatePlace& place) {
         }
     }
     return best;
+}
+
+// A question "type" given as a text is read by its leading number: blanks, a sign and the digits
+// that follow (0 when there are none), held to the int32 range.
+int32_t leading_number(const std::string& text) {
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<int32_t>(std::max<long long>(INT32_MIN, std::min<long long>(INT32_MAX, value)));
 }
 
 // The text as the parser reads it, with the offset it has reached. RapidJSON's own string stream
@@ -88,11 +106,18 @@ public:
     bool EndObject(rapidjson::SizeType) { return bracket_done(end()); }
     bool EndArray(rapidjson::SizeType) { return bracket_done(end()); }
     bool Key(const char* s, rapidjson::SizeType n, bool) { return done(key(std::string(s, n))); }
-    bool String(const char* s, rapidjson::SizeType n, bool) { return done(scalar(true, std::string(s, n))); }
-    bool Default() { return done(scalar(false, std::string())); }
+    bool String(const char* s, rapidjson::SizeType n, bool) { return done(scalar(Scalar::Text, std::string(s, n))); }
+    // The reader takes a number for an integer when it fits an int32.
+    bool Int(int i) { return done(scalar(Scalar::Int, std::to_string(i))); }
+    bool Uint(unsigned u) { return done(scalar(u <= INT32_MAX ? Scalar::Int : Scalar::Number, std::to_string(u))); }
+    bool Int64(int64_t) { return done(scalar(Scalar::Number, std::string())); }
+    bool Uint64(uint64_t) { return done(scalar(Scalar::Number, std::string())); }
+    bool Double(double) { return done(scalar(Scalar::Number, std::string())); }
+    bool Default() { return done(scalar(Scalar::Other, std::string())); }
 
 private:
     enum class Role { Other, Root, Pages, Page, Questions, Question };
+    enum class Scalar { Text, Int, Number, Other };
     struct Frame {
         bool isArray = false;
         std::string path;
@@ -179,6 +204,9 @@ private:
                 doc_.pages.back().questions.back().at = at;
                 doc_.pages.back().questions.back().isObject = isObject;
                 return isObject ? Role::Question : Role::Other;
+            case Role::Question:
+                if (s.key == "opt" && s.keyFirst && isArray) doc_.pages.back().questions.back().optIsList = true;
+                break;
             default:
                 break;
         }
@@ -239,16 +267,27 @@ private:
         return true;
     }
 
-    bool scalar(bool isString, const std::string& text) {
+    bool scalar(Scalar kind, const std::string& text) {
         if (skipDepth_ > 0) return true;
         const TextPosition at = token_position();
         const Slot s = slot();
         outline(s, false, false, at);
-        if (s.parent == Role::Question && s.key == "id" && s.keyFirst && isString) {
-            doc_.pages.back().questions.back().hasId = true;
-            doc_.pages.back().questions.back().id = text;
-        }
+        if (s.parent == Role::Question && s.keyFirst) note_question_value(s.key, kind, text);
         return true;
+    }
+
+    // The "id" and "type" of a question, as the reader takes them.
+    void note_question_value(const std::string& key, Scalar kind, const std::string& text) {
+        QuestionOutline& question = doc_.pages.back().questions.back();
+        if (key == "id") {
+            question.hasId = kind == Scalar::Text;
+            if (question.hasId) question.id = text;
+            question.idIsNumber = kind == Scalar::Int || kind == Scalar::Number;
+        } else if (key == "type" && (kind == Scalar::Int || kind == Scalar::Text)) {
+            question.hasType = true;
+            question.type = kind == Scalar::Int ? static_cast<int32_t>(std::stol(text)) : leading_number(text);
+            question.typeWritten = kind == Scalar::Int ? text : "\"" + text + "\"";
+        }
     }
 
     const std::string& text_;

@@ -5,6 +5,7 @@
 // round; the values themselves are left to the library.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,7 +23,12 @@ struct OutlinedElement {
 
 struct QuestionOutline : OutlinedElement {
     bool hasId = false;
-    std::string id;  // the "id" text
+    std::string id;           // the "id" text
+    bool idIsNumber = false;  // "id" is a number, in which the reader finds no question numbers
+    bool hasType = false;     // "type" is an integer or a text
+    int32_t type = 0;         // as the reader takes it: the integer, or the text's leading number (0 for none)
+    std::string typeWritten;  // as the document writes it: 7 or "7"
+    bool optIsList = false;   // "opt" is a list
 };
 
 struct PageOutline : OutlinedElement {

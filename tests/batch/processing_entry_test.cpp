@@ -10,6 +10,7 @@
 
 #include "common/date_util.h"
 #include "common/module_dir.h"
+#include "generated_batch.h"
 #include "temp_folder.h"
 
 namespace fs = boost::filesystem;
@@ -115,6 +116,23 @@ TEST(ProcessingEntry, NamesThatLeaveTheirFolderAreRefusedBeforeAnythingIsWritten
     }
     EXPECT_FALSE(fs::exists(tvk::get_module_dir() + "escape.log"));
     EXPECT_FALSE(fs::exists(tvk::get_module_dir() + "log_dll/escape.log"));
+}
+
+// The document sheet registers by four anchor areas per page. One moved to a left edge of -100
+// (its centre still inside the page) once registered 3 of 20 papers wrongly, with status 0 and
+// wrong student numbers; the batch refuses it before any scan is read.
+TEST(ProcessingEntry, AnAnchorAreaLeftOfItsPageRefusesTheTemplate) {
+    batchtest::GeneratedBatch b(quarn::sheetgen::document_layout());
+    ASSERT_EQ(b.paramCode, 0);
+    b.add_paper(31, quarn::sheetgen::ScanOptions());
+    ASSERT_FALSE(b.pages[0].vecLocationArea.empty());
+    preinfo::CenterBox& area = b.pages[0].vecLocationArea[0].box;
+    area.centerx = -100 + area.width / 2;  // what "x": -100 reads as
+    ASSERT_GE(area.centerx, 0);
+    std::vector<batchtest::PaperSeen> seen;
+    EXPECT_EQ(b.run(batchtest::unique_batch("leftarea"), b.gen.card_type(), seen), 20);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(fs::exists(b.save()));
 }
 
 }  // namespace

@@ -203,8 +203,11 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 const BoxCase kBoxCases[] = {
     {"valid page", [](preinfo::PaperTemplateInfo&) {}, 0},
-    // The centre, not the left edge, must not be negative.
-    {"left edge -5", [](preinfo::PaperTemplateInfo& p) { p.vecBoxInfo[0].box = box_at(5, 40, 20, 10); }, 0},
+    // Every edge must lie inside the page: a centre inside does not let the left edge out.
+    {"left edge -5, centre inside", [](preinfo::PaperTemplateInfo& p) { p.vecBoxInfo[0].box = box_at(5, 40, 20, 10); },
+     20},
+    {"anchor area at left -100",
+     [](preinfo::PaperTemplateInfo& p) { p.vecLocationArea[0].box = box_at(-100 + 300.0 / 2, 40, 300, 20); }, 20},
     {"negative centre x", [](preinfo::PaperTemplateInfo& p) { p.vecBoxInfo[0].box = box_at(-1, 40, 20, 10); }, 20},
     {"negative centre y", [](preinfo::PaperTemplateInfo& p) { p.vecCodeInfo[0].box = box_at(40, -0.5, 2, 2); }, 20},
     {"zero width", [](preinfo::PaperTemplateInfo& p) { p.vecLocationArea[0].box.width = 0; }, 20},
@@ -263,6 +266,56 @@ const BoxCase kBoxCases[] = {
     {"score box with the default box",
      [](preinfo::PaperTemplateInfo& p) { set_score_box(p.vecBoxInfo[0], preinfo::CenterBox()); }, 20},
 };
+
+// Every kind of box the check covers, as the page holds it.
+struct BoxKind {
+    const char* name;
+    std::function<preinfo::CenterBox&(preinfo::PaperTemplateInfo&)> box;
+};
+
+const BoxKind kBoxKinds[] = {
+    {"answer area", [](preinfo::PaperTemplateInfo& p) -> preinfo::CenterBox& { return p.vecBoxInfo[0].box; }},
+    {"anchor point", [](preinfo::PaperTemplateInfo& p) -> preinfo::CenterBox& { return p.vecLocationPoint[0].box; }},
+    {"anchor area", [](preinfo::PaperTemplateInfo& p) -> preinfo::CenterBox& { return p.vecLocationArea[0].box; }},
+    {"code box", [](preinfo::PaperTemplateInfo& p) -> preinfo::CenterBox& { return p.vecCodeInfo[0].box; }},
+    {"fill-in area", [](preinfo::PaperTemplateInfo& p) -> preinfo::CenterBox& { return p.vecQuestionCompletion[0].box; }},
+    {"optional area", [](preinfo::PaperTemplateInfo& p) -> preinfo::CenterBox& { return p.vecSubjectiveChooseField[0].box; }},
+    {"option bubble",
+     [](preinfo::PaperTemplateInfo& p) -> preinfo::CenterBox& { return p.vec_QuestionChoice[0].vecOptions[1].box; }},
+    {"chosen-question bubble",
+     [](preinfo::PaperTemplateInfo& p) -> preinfo::CenterBox& { return p.vec_SubjectiveChooseTt[0].vecOptions[0].box; }},
+    {"student-number bubble",
+     [](preinfo::PaperTemplateInfo& p) -> preinfo::CenterBox& { return p.vec_FillStuNumber[0].columns[1][0].box; }},
+    {"score box",
+     [](preinfo::PaperTemplateInfo& p) -> preinfo::CenterBox& {
+         set_score_box(p.vecQuestionCompletion[0], box_at(60, 60, 80, 16));
+         return p.vecQuestionCompletion[0].scoreBox.box;
+     }},
+};
+
+TEST(CheckTemplateBoxes, EveryKindOfBoxKeepsItsLeftAndTopEdgesInsideThePage) {
+    struct Edge {
+        const char* name;
+        preinfo::CenterBox box;  // 20 x 10
+        int expected;
+    };
+    const Edge edges[] = {
+        {"left edge 0", box_at(10, 40, 20, 10), 0},
+        {"top edge 0", box_at(40, 5, 20, 10), 0},
+        // The next double below 0: the edge is compared as it stands, not truncated to 0.
+        {"left edge just below 0", box_at(std::nextafter(10.0, 0.0), 40, 20, 10), 20},
+        {"top edge just below 0", box_at(40, std::nextafter(5.0, 0.0), 20, 10), 20},
+        {"left edge -1", box_at(9, 40, 20, 10), 20},
+        {"top edge -1", box_at(40, 4, 20, 10), 20},
+    };
+    for (const BoxKind& kind : kBoxKinds) {
+        for (const Edge& edge : edges) {
+            std::vector<preinfo::PaperTemplateInfo> pages = {valid_page(0), valid_page(1)};
+            kind.box(pages[1]) = edge.box;
+            EXPECT_EQ(tvk::check_template_boxes(pages), edge.expected) << kind.name << ", " << edge.name;
+        }
+    }
+}
 
 TEST(CheckTemplateBoxes, BoxRules) {
     for (const BoxCase& c : kBoxCases) {

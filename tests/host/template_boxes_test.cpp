@@ -3,6 +3,7 @@
 // check and the host's search agree, and the host names that box and no earlier one.
 #include "host/template_boxes.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,7 +61,15 @@ TEST(TemplateBoxes, HostAndLibraryAgreeOnTheRefusedBoxAndTheHostNamesIt) {
          "answer area 7", "its right edge 1000 is not inside the page's width 1000"},
         {"edge truncated inside", [](Page& p) { p.vecBoxInfo[0].box = {989.9, 100, 20, 10}; }, "", ""},
         {"anchor point above the page", [](Page& p) { p.vecLocationPoint[0].box.centery = -1; }, "anchor point 7",
-         "its centre lies left of or above the page"},
+         "its top edge -6 lies above the page (below 0)"},
+        {"anchor area left of the page, centre inside", [](Page& p) { p.vecLocationArea[0].box = {50, 100, 300, 20}; },
+         "anchor area 7", "its left edge -100 lies left of the page (below 0)"},
+        {"left edge 0", [](Page& p) { p.vecCodeInfo[0].box = {10, 100, 20, 10}; }, "", ""},
+        {"top edge 0", [](Page& p) { p.vecCodeInfo[0].box = {100, 5, 20, 10}; }, "", ""},
+        {"left edge just below 0", [](Page& p) { p.vecCodeInfo[0].box = {std::nextafter(10.0, 0.0), 100, 20, 10}; },
+         "code box 7", "its left edge -1.77636e-15 lies left of the page (below 0)"},
+        {"top edge just below 0", [](Page& p) { p.vecCodeInfo[0].box = {100, std::nextafter(5.0, 0.0), 20, 10}; },
+         "code box 7", "its top edge -8.88178e-16 lies above the page (below 0)"},
         {"anchor area without an identifier", [](Page& p) { p.vecLocationArea[0].nID = 0; }, "anchor area 7",
          "its identifier is not above 0"},
         {"code box of no width", [](Page& p) { p.vecCodeInfo[0].box.width = 0; }, "code box 7",
@@ -72,7 +81,7 @@ TEST(TemplateBoxes, HostAndLibraryAgreeOnTheRefusedBoxAndTheHostNamesIt) {
         {"option bubble", [](Page& p) { p.vec_QuestionChoice[0].vecOptions[1].box.centerx = 2000; },
          "option B of choice question 7", "right edge"},
         {"chosen-question bubble", [](Page& p) { p.vec_SubjectiveChooseTt[0].vecOptions[0].box.centerx = -5; },
-         "option 7 of the chosen-question bubbles of optional question 7", "centre"},
+         "option 7 of the chosen-question bubbles of optional question 7", "left edge -15"},
         {"student-number bubble", [](Page& p) { p.vec_FillStuNumber[0].columns[0][1].box.centery = 5000; },
          "bubble 1 of student-number column 1", "bottom edge"},
         {"score box", [](Page& p) { p.vecBoxInfo[0].scoreBox.box.centerx = 995; }, "score box of answer area 7",
