@@ -1,9 +1,11 @@
 // docs/tutorial.md as a user follows it: every ```sh block pasted in turn into one shell, from a
 // folder laid out as the checkout's top folder (build/bin the programs' folder, examples/ the
 // example batch). The shell runs with -e, so that a command that fails unshown (a folder that is
-// not there, a program not found) ends the run where it happened. Each ```text block after a
-// block of commands must appear in that block's output, line by line in order, "..." standing
-// for any text; a shown output is updated by pasting the block's output that a failure prints.
+// not there, a program not found) ends the run where it happened. The ```text blocks after a
+// block of commands are its whole output, line for line: "..." in a line stands for any text in
+// it, and a line that is "..." alone for any number of lines, so that a line the document leaves
+// out is as much a fault as one it shows wrongly. A shown output is updated by pasting the block's
+// output that a failure prints.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -139,6 +141,27 @@ std::regex pattern_of(const std::string& shown) {
     return std::regex(re);
 }
 
+// Whether the shown lines are the output, line for line, a shown line "..." taking any number of
+// output lines (none too).
+bool shows_whole_output(const std::vector<std::string>& shown, const std::vector<std::string>& output) {
+    std::vector<std::regex> patterns;
+    for (const std::string& line : shown) patterns.push_back(pattern_of(line));
+    // can[j]: the shown lines so far can stand for the first j output lines.
+    std::vector<bool> can(output.size() + 1, false);
+    can[0] = true;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        std::vector<bool> next(output.size() + 1, false);
+        for (size_t j = 0; j <= output.size(); ++j) {
+            if (shown[i] == "...")
+                next[j] = can[j] || (j > 0 && next[j - 1]);
+            else
+                next[j] = j > 0 && can[j - 1] && std::regex_match(output[j - 1], patterns[i]);
+        }
+        can.swap(next);
+    }
+    return can[output.size()];
+}
+
 TEST(Tutorial, TheBlocksRunInOneShellAndGiveTheOutputShown) {
     const std::vector<Block> blocks = blocks_of(quarn_test::source_path("docs/tutorial.md"));
     ASSERT_GE(blocks.size(), 10u);
@@ -154,16 +177,14 @@ TEST(Tutorial, TheBlocksRunInOneShellAndGiveTheOutputShown) {
     for (size_t b = 0; b < run.blocks.size(); ++b) {
         const std::vector<std::string>& output = run.blocks[b];
         std::string all;
-        for (const std::string& line : output) all += line + "\n";
-        size_t next = 0;
-        for (const std::string& shown : blocks[b].shown) {
-            const std::regex re = pattern_of(shown);
-            while (next < output.size() && !std::regex_match(output[next], re)) ++next;
-            EXPECT_LT(next, output.size()) << "docs/tutorial.md, block at line " << blocks[b].line << ": not shown in order:\n"
-                                           << shown << "\noutput:\n" << all;
-            if (next == output.size()) break;
-            ++next;
+        std::vector<std::string> lines;  // the document shows no empty lines
+        for (const std::string& line : output) {
+            all += line + "\n";
+            if (!line.empty()) lines.push_back(line);
         }
+        EXPECT_TRUE(shows_whole_output(blocks[b].shown, lines))
+            << "docs/tutorial.md, block at line " << blocks[b].line << ": the output shown is not what runs; it ran:\n"
+            << all;
     }
 }
 
