@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,7 @@
 #include "common/date_util.h"
 #include "common/module_dir.h"
 #include "generated_batch.h"
+#include "program_copy.h"
 #include "tests/child_process.h"
 
 namespace batchtest {
@@ -277,7 +279,18 @@ inline quarntest::ChildProcess start_batch_child(GeneratedBatch& b, const std::s
 inline ChildBatch run_batch_in_child(GeneratedBatch& b, const std::string& sheet, const std::string& batch,
                                      const ChildLimits& limits) {
     ChildBatch run;
-    quarntest::ChildProcess child = start_batch_child(b, sheet, batch, limits, quarntest::ChildOutput::kPipe);
+    // An unprivileged child runs from a copy of this program that its user can reach.
+    std::optional<ProgramCopy> copy;
+    if (limits.unprivileged && ::geteuid() == 0) {
+        copy.emplace(childdetail::kNobody, childdetail::kNobody);
+        if (copy->program().empty()) {
+            run.output = "cannot copy the test program for user " + std::to_string(childdetail::kNobody) + ": " +
+                         copy->error();
+            return run;
+        }
+    }
+    quarntest::ChildProcess child = start_batch_child(b, sheet, batch, limits, quarntest::ChildOutput::kPipe,
+                                                      copy ? copy->program() : std::string());
     if (!child.started()) {
         run.output = child.start_error();
         return run;
