@@ -30,6 +30,18 @@ inline int collect_paper(result::SinglePaperInfo& paper, void* user) {
     return 0;
 }
 
+// Reads the template document of a generated sheet as a host does: through api_param_json, with
+// the lists a host gives beside the document. Returns api_param_json's code.
+inline int read_generated_template(const sg::SheetGenerator& gen, const std::string& jsonPath,
+                                   std::vector<preinfo::PaperTemplateInfo>& pages, preinfo::SubjChiInfo& subj) {
+    std::map<int, int> typeMap;
+    std::map<int, preinfo::SocringArea> scoring;
+    const int code = api_param_json(static_cast<CARD_TYPE>(gen.card_type()), jsonPath.c_str(), typeMap, pages, subj,
+                                    scoring, nullptr);
+    sg::add_host_lists(gen.template_model(), pages, subj);
+    return code;
+}
+
 class GeneratedBatch {
 public:
     explicit GeneratedBatch(const sg::SheetLayout& layout) : gen(layout) {
@@ -44,11 +56,7 @@ public:
         const std::string json = gen.template_json(names);
         jsonPath = dir / "template/sheet.json";
         std::ofstream(jsonPath, std::ios::binary) << json;
-        std::map<int, int> typeMap;
-        std::map<int, preinfo::SocringArea> scoring;
-        paramCode = api_param_json(static_cast<CARD_TYPE>(gen.card_type()), jsonPath.c_str(), typeMap, pages, subj,
-                                   scoring, nullptr);
-        sg::add_host_lists(gen.template_model(), pages, subj);  // what a host lists beside the document
+        paramCode = read_generated_template(gen, jsonPath, pages, subj);
     }
 
     // Appends a paper's scans to the batch; returns its truth.

@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "child_batch.h"
 #include "generated_batch.h"
 #include "generated_driver.h"
+#include "tests/child_process.h"
 
 namespace fs = boost::filesystem;
 namespace sg = quarn::sheetgen;
@@ -39,11 +39,7 @@ constexpr int kProbesBeforeKill = 25;
 constexpr size_t kFoldersBeforeKill = 3;
 constexpr int kMaxPauseUs = 6000;
 
-sg::SheetLayout gray_standard() {
-    sg::SheetLayout l = sg::standard_layout();
-    l.colour = false;
-    return l;
-}
+sg::SheetLayout gray_standard() { return batchtest::child_sheet_layout(batchtest::kGrayStandardSheet); }
 
 std::set<std::string> paper_folders(const std::string& batchDir) {
     std::set<std::string> folders;
@@ -71,17 +67,6 @@ std::vector<std::string> new_cut_files(const std::string& batchDir, std::set<std
     return cut;
 }
 
-[[noreturn]] void read_batch_quietly(GeneratedBatch& b, const std::string& batch) {
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devNull, STDOUT_FILENO);
-    ::dup2(devNull, STDERR_FILENO);
-    std::vector<PaperSeen> seen;
-    quarn::processing_images(batch.c_str(), b.save().c_str(), b.pages, b.subj, b.scans, LOG_INFO, false,
-                             static_cast<CARD_TYPE>(b.gen.card_type()), &batchtest::collect_paper, &seen,
-                             kKilledWorkers);
-    ::_exit(0);
-}
-
 // The child is frozen again and again at random moments while it writes its papers; every file
 // under a final name must then be whole. Killed while frozen, it can leave only temporary names.
 TEST(InterruptedBatch, KilledMidwayLeavesNoCutFileAndARerunGivesWholePapersInNewFolders) {
@@ -91,14 +76,12 @@ TEST(InterruptedBatch, KilledMidwayLeavesNoCutFileAndARerunGivesWholePapersInNew
     options.colour = false;
     for (uint64_t seed = 31; seed <= 36; ++seed) b.add_paper(seed, options);
     const std::string batch = batchtest::unique_batch("killed");
-    b.dateBefore = quarn::local_date_string();
+    batchtest::ChildLimits limits;
+    limits.workers = kKilledWorkers;
+    quarntest::ChildProcess child = batchtest::start_batch_child(b, batchtest::kGrayStandardSheet, batch, limits,
+                                                                 quarntest::ChildOutput::kDiscarded);
+    ASSERT_TRUE(child.started()) << child.start_error();
     const std::string batchDir = b.batch_dir(batch);
-
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) read_batch_quietly(b, batch);
 
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> pause(0, kMaxPauseUs);
@@ -107,19 +90,17 @@ TEST(InterruptedBatch, KilledMidwayLeavesNoCutFileAndARerunGivesWholePapersInNew
     bool killed = false;
     for (int probes = 1;; ++probes) {
         ::usleep(static_cast<useconds_t>(pause(rng)));
-        ::kill(child, SIGSTOP);
-        int status = 0;
-        ::waitpid(child, &status, WUNTRACED);
-        if (!WIFSTOPPED(status)) break;  // ended by itself
+        ::kill(child.pid(), SIGSTOP);
+        if (!WIFSTOPPED(child.wait(WUNTRACED))) break;  // ended by itself
         const std::vector<std::string> found = new_cut_files(batchDir, whole);
         cut.insert(cut.end(), found.begin(), found.end());
         if (!cut.empty() || (probes >= kProbesBeforeKill && paper_folders(batchDir).size() >= kFoldersBeforeKill)) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
+            ::kill(child.pid(), SIGKILL);
+            child.wait();
             killed = true;
             break;
         }
-        ::kill(child, SIGCONT);
+        ::kill(child.pid(), SIGCONT);
     }
     ASSERT_TRUE(killed) << "the batch ended before it was killed";
     EXPECT_TRUE(cut.empty()) << cut.front();

@@ -11,7 +11,6 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -23,6 +22,7 @@
 #include "common/logger.h"
 #include "generated_batch.h"
 #include "generated_driver.h"
+#include "tests/child_process.h"
 
 namespace fs = boost::filesystem;
 namespace sg = quarn::sheetgen;
@@ -235,33 +235,48 @@ struct CutPaper {
     const std::string& folder() const { return d.papers.at(0).strPaperPath; }
 };
 
+constexpr uint64_t kCutSeed = 9;
+constexpr rlim_t kStackFileLimit = 1000;  // bytes: far below any stack of the sheet
+constexpr int kStackFailedAsCut = 0;
+constexpr int kStackStatusNot7 = 1;
+constexpr int kStackPartsNotAsCut = 2;
+
+// The child of the test below: the stacking step of the cut paper under a file-size limit, on the
+// part files in the folder it is given. The paper and its parts are made again from their seed
+// (in a folder of the child's own) and then read from the given folder, where the test cut them.
+int stack_under_limit(const quarntest::ChildArgs& args) {
+    CutPaper cut(kCutSeed);
+    for (result::SubjectiveResult& r : cut.pages[0].vecSubjRes)
+        r.strImgPath = (fs::path(args.at(0)) / fs::path(r.strImgPath).filename()).string();
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{kStackFileLimit, kStackFileLimit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    result::SinglePaperInfo paper;
+    std::vector<result::SinglePaperInfo> pages = cut.pages;
+    cut.p->combin_subjective(paper, pages, cut.combin);
+    bool asCut = paper.vecSubjRes.size() == cut.pages[0].vecSubjRes.size();
+    for (size_t k = 0; asCut && k < paper.vecSubjRes.size(); ++k)
+        asCut = paper.vecSubjRes[k].strImgPath == cut.pages[0].vecSubjRes[k].strImgPath &&
+                paper.vecSubjRes[k].vecPartIds == std::vector<int32_t>{paper.vecSubjRes[k].nId};
+    if (paper.nStatus != quarn::kOutputFolderUnmakeable) return kStackStatusNot7;
+    return asCut ? kStackFailedAsCut : kStackPartsNotAsCut;
+}
+
+const quarntest::ChildMode kStackUnderLimit("stack-under-limit", &stack_under_limit);
+
 // A stack that meets a full disk (a file-size limit, in a child process so that the limit stays
 // there): the paper fails, and every part stays in the record and on disk as cut.
 TEST(MultiPartAnswers, StackThatCannotBeWrittenKeepsItsParts) {
-    CutPaper cut(9);
+    CutPaper cut(kCutSeed);
     ASSERT_EQ(cut.d.papers.at(0).nStatus, 0);
     const std::vector<std::string> before = names_in(cut.folder());
     ASSERT_TRUE(std::count(before.begin(), before.end(), "30_1.jpg"));
     ASSERT_FALSE(std::count(before.begin(), before.end(), "30.jpg"));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1000, 1000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        result::SinglePaperInfo paper;
-        std::vector<result::SinglePaperInfo> pages = cut.pages;
-        cut.p->combin_subjective(paper, pages, cut.combin);
-        bool asCut = paper.vecSubjRes.size() == cut.pages[0].vecSubjRes.size();
-        for (size_t k = 0; asCut && k < paper.vecSubjRes.size(); ++k)
-            asCut = paper.vecSubjRes[k].strImgPath == cut.pages[0].vecSubjRes[k].strImgPath &&
-                    paper.vecSubjRes[k].vecPartIds == std::vector<int32_t>{paper.vecSubjRes[k].nId};
-        ::_exit(paper.nStatus == quarn::kOutputFolderUnmakeable ? (asCut ? 0 : 2) : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    quarntest::ChildProcess child("stack-under-limit", {cut.folder()}, quarntest::ChildOutput::kInherited);
+    ASSERT_TRUE(child.started()) << child.start_error();
+    const int status = child.wait();
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: status not 7, 2: parts not kept as cut";
+    EXPECT_EQ(WEXITSTATUS(status), kStackFailedAsCut) << "1: status not 7, 2: parts not kept as cut";
     EXPECT_EQ(names_in(cut.folder()), before);  // no stack, no temporary file, every part
     for (const result::SubjectiveResult& r : cut.pages[0].vecSubjRes)
         EXPECT_EQ(cv::imread(r.strImgPath).size(), cv::Size(r.nWidth, r.nHeight)) << r.strImgPath;

@@ -64,11 +64,7 @@ ChildLimits limits(unsigned workers, rlim_t fileSize, int fromPaper, bool unpriv
 // Papers 1 to 3 are whole; paper 4 has a blank sheet for its second page, so that its scans are
 // copied into "error".
 struct FaultBatch {
-    GeneratedBatch b{[] {
-        sg::SheetLayout l = sg::standard_layout();
-        l.colour = false;
-        return l;
-    }()};
+    GeneratedBatch b{batchtest::child_sheet_layout(batchtest::kGrayStandardSheet)};
     std::vector<const sg::GeneratedPaper*> truth;  // by paper; none for paper 4
 
     FaultBatch() {
@@ -124,8 +120,8 @@ TEST_P(OutputFaults, EveryPaperComesBackAndNoneWithMissingOrCutFilesHasStatus0) 
         for (const std::string& scan : failedScans) ASSERT_GT(fs::file_size(scan), c.limits.fileSize) << scan;
     }
 
-    const ChildBatch run = batchtest::run_batch_in_child(f.b, batch, c.limits);
-    if (run.skipped) GTEST_SKIP() << "cannot run the batch as an unprivileged user";
+    const ChildBatch run = batchtest::run_batch_in_child(f.b, batchtest::kGrayStandardSheet, batch, c.limits);
+    if (run.skipped) GTEST_SKIP() << "cannot run the batch as an unprivileged user: " << run.skipReason;
     ASSERT_TRUE(run.exited) << run.output;
     EXPECT_EQ(run.code, 0) << run.output;
     EXPECT_EQ(run.papers.size(), kPapers) << run.output;

@@ -8,7 +8,6 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "tests/batch/temp_folder.h"
+#include "tests/child_process.h"
 
 namespace {
 
@@ -95,29 +95,37 @@ TEST(AtomicFile, RefusesWhatCannotBeEncodedOrPlaced) {
     EXPECT_TRUE(names_in(dir.str()).empty());
 }
 
+constexpr rlim_t kWriteFileLimit = 1000;  // bytes: far below the noise images' JPEG files
+constexpr int kBothWritesFailed = 0;
+
+// The child of the test below: a new image and one over an existing file, under a file-size limit,
+// in the folder it is given.
+int write_under_limit(const quarntest::ChildArgs& args) {
+    const fs::path dir = args.at(0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{kWriteFileLimit, kWriteFileLimit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    cv::Mat noise(400, 400, CV_8UC3);
+    cv::randu(noise, 0, 255);
+    const FileWrite fresh = quarn::write_image_atomically((dir / "img_1.jpg").string(), noise,
+                                                          {cv::IMWRITE_JPEG_QUALITY, 90}, Existing::kReplace);
+    const FileWrite over = quarn::write_image_atomically((dir / "img_2.jpg").string(), noise,
+                                                         {cv::IMWRITE_JPEG_QUALITY, 90}, Existing::kReplace);
+    return fresh == FileWrite::kFailed && over == FileWrite::kFailed ? kBothWritesFailed : 1;
+}
+
+const quarntest::ChildMode kWriteUnderLimit("write-under-limit", &write_under_limit);
+
 // A write that runs into a file-size limit fails as on a full disk: in a child process, so that
 // the limit stays there.
 TEST(AtomicFile, AWriteCutShortLeavesNothing) {
     TempFolder dir;
     write_text(dir / "img_2.jpg", "earlier");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1000, 1000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        cv::Mat noise(400, 400, CV_8UC3);
-        cv::randu(noise, 0, 255);
-        const FileWrite fresh =
-            quarn::write_image_atomically(dir / "img_1.jpg", noise, {cv::IMWRITE_JPEG_QUALITY, 90}, Existing::kReplace);
-        const FileWrite over =
-            quarn::write_image_atomically(dir / "img_2.jpg", noise, {cv::IMWRITE_JPEG_QUALITY, 90}, Existing::kReplace);
-        ::_exit(fresh == FileWrite::kFailed && over == FileWrite::kFailed ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    quarntest::ChildProcess child("write-under-limit", {dir.str()}, quarntest::ChildOutput::kInherited);
+    ASSERT_TRUE(child.started()) << child.start_error();
+    const int status = child.wait();
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), kBothWritesFailed);
     EXPECT_EQ(names_in(dir.str()), std::vector<std::string>{"img_2.jpg"});
     EXPECT_EQ(read_all(dir / "img_2.jpg"), "earlier");
 }
