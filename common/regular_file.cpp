@@ -19,8 +19,8 @@ const char* file_kind(mode_t mode) {
 }
 
 RegularFile::RegularFile(const std::string& path) {
-    // Looked at by name first, so that a device is never opened at all: opening or closing one
-    // can act (a watchdog starts its timer, a tape drive rewinds).
+    // Looked at by name first, so that a device given as a scan is not even opened: opening or
+    // closing one can act (a watchdog starts its timer, a tape drive rewinds).
     struct stat byName {};
     if (::stat(path.c_str(), &byName) != 0) {
         problem_ = std::strerror(errno);
