@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -18,6 +17,7 @@
 #include "common/atomic_file.h"
 #include "common/logger.h"
 #include "common/path_util.h"
+#include "common/regular_file.h"
 
 namespace fs = boost::filesystem;
 
@@ -27,6 +27,9 @@ namespace {
 constexpr const char* kParsePapers = "parse_papers";
 
 thread_local CScoreInfer* tBoundScoreReader = nullptr;
+
+// A scan and a copy of it are compared in pieces of this size, neither held whole.
+constexpr size_t kCompareChunk = size_t{1} << 16;
 
 // Takes the paper's own folder: "%05d", then "%05d_%05d" with a growing counter while the name is
 // taken (by a folder or a file). Each name is taken by an exclusive create, so that a batch of the
@@ -54,15 +57,20 @@ bool file_exists(const std::string& path) {
     return !path.empty() && fs::exists(path, ec);
 }
 
+// Whether two files hold the same bytes. Both are opened as regular files only: the scan's name
+// may have been given to a pipe since it was copied.
 bool same_bytes(const fs::path& a, const fs::path& b) {
-    boost::system::error_code ecA, ecB;
-    if (fs::equivalent(a, b, ecA)) return true;
-    const uintmax_t sizeA = fs::file_size(a, ecA);
-    const uintmax_t sizeB = fs::file_size(b, ecB);
-    if (ecA || ecB || sizeA != sizeB) return false;
-    std::ifstream fa(a.string(), std::ios::binary), fb(b.string(), std::ios::binary);
-    return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
-                      std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
+    boost::system::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    quarn::RegularFile fa(a.string()), fb(b.string());
+    if (!fa.is_open() || !fb.is_open() || fa.status().st_size != fb.status().st_size) return false;
+    std::vector<char> chunkA(kCompareChunk), chunkB(kCompareChunk);
+    for (;;) {
+        const size_t n = fa.read_up_to(chunkA.data(), kCompareChunk);
+        if (fb.read_up_to(chunkB.data(), kCompareChunk) != n || std::memcmp(chunkA.data(), chunkB.data(), n) != 0)
+            return false;
+        if (n < kCompareChunk) return true;
+    }
 }
 
 // Copies a scan into the error folder under its file name, or, while that name holds another

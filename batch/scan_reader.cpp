@@ -1,7 +1,8 @@
 #include "batch/scan_reader.h"
 
 #include <csetjmp>
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include <jpeglib.h>
@@ -9,8 +10,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "batch/scan_size.h"
 #include "common/logger.h"
 #include "common/recycled_images.h"
+#include "common/regular_file.h"
 
 namespace quarn {
 namespace {
@@ -19,9 +22,6 @@ namespace {
 // what reveals a cut or a corrupt stretch, while it skips most of the inverse transforms: about
 // 2 ms for a 1304 x 1845 colour scan against 17 ms for the image library's colour read.
 constexpr unsigned kCheckScaleDenominator = 8;
-// Past the image library's own pixel limit the scan is refused anyway; a progressive JPEG of that
-// size would make the check buffer all its coefficients first.
-constexpr double kMaxCheckedPixels = 1 << 30;
 // Rows looked at first for colour: print and ink are taller than this, so a colour scan usually
 // shows a pixel of colour in a small share of its rows.
 constexpr int kColourProbeRowStep = 16;
@@ -29,9 +29,11 @@ constexpr int kColourProbeRowStep = 16;
 // which differ in length, share their buffers.
 constexpr size_t kFileBufferStep = size_t(1) << 20;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
+// The reader's lines carry its name, whichever of its steps writes them.
+constexpr const char* kReadScan = "read_scan";
+
+// What libjpeg's file source inserts where a JPEG file ends early.
+constexpr unsigned char kEndMarker[2] = {0xFF, 0xD9};
 
 // libjpeg reports damaged data as warnings and goes on with grey blocks; these are the ones that
 // say image data is missing or was decoded from garbage. Others (an unknown JFIF revision, a bad
@@ -86,10 +88,10 @@ void on_message(j_common_ptr cinfo, int level) {
     (*cinfo->err->format_message)(cinfo, errors->message);
 }
 
-// Decodes the JPEG of `file` at a reduced size and discards the rows. Only trivially destructible
+// Decodes the JPEG in data at a reduced size and discards the rows. Only trivially destructible
 // objects live here, since libjpeg's errors leave by longjmp. False with the message when the data
 // is damaged; true when it is complete or too large to check.
-bool check_jpeg_file(std::FILE* file, CheckErrors& errors) {
+bool check_jpeg_data(const unsigned char* data, size_t size, CheckErrors& errors) {
     jpeg_decompress_struct cinfo;
     cinfo.err = jpeg_std_error(&errors.mgr);
     errors.mgr.error_exit = on_error;
@@ -102,9 +104,13 @@ bool check_jpeg_file(std::FILE* file, CheckErrors& errors) {
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, file);
+    // From memory as from a file: at the end of the data libjpeg's source warns of the end of the
+    // file and inserts an end-of-image marker, so what is said below is the same for both.
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    if (static_cast<double>(cinfo.image_width) * cinfo.image_height > kMaxCheckedPixels) {
+    // A scan this large is refused before the check; a progressive JPEG of that size would make
+    // the check buffer all its coefficients first.
+    if (static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height > kMaxScanPixels) {
         jpeg_destroy_decompress(&cinfo);
         return true;
     }
@@ -126,6 +132,18 @@ bool check_jpeg_file(std::FILE* file, CheckErrors& errors) {
     return !errors.damaged;
 }
 
+bool is_jpeg(const unsigned char* data, size_t size) {
+    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+// The decoder's message when the JPEG in data is cut or damaged; empty when it is whole or no JPEG.
+std::string jpeg_problem_in(const unsigned char* data, size_t size) {
+    if (!is_jpeg(data, size)) return {};
+    std::unique_ptr<CheckErrors> errors(new CheckErrors());
+    if (check_jpeg_data(data, size, *errors)) return {};
+    return errors->message;
+}
+
 bool row_has_colour(const cv::Mat& scan, int y) {
     const uchar* p = scan.ptr<uchar>(y);
     const uchar* end = p + static_cast<size_t>(scan.cols) * 3;
@@ -134,62 +152,94 @@ bool row_has_colour(const cv::Mat& scan, int y) {
     return false;
 }
 
-// A JPEG whose data stops without its end-of-image marker: the image library fills in the blocks
-// it ran out of bits for differently from a file than from memory.
-bool jpeg_without_end_marker(const cv::Mat& bytes) {
-    const uchar* b = bytes.ptr<uchar>(0);
-    const size_t n = bytes.total();
-    return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF && !(n >= 5 && b[n - 2] == 0xFF && b[n - 1] == 0xD9);
+// A JPEG whose data stops without its end-of-image marker.
+bool jpeg_without_end_marker(const unsigned char* b, size_t n) {
+    return is_jpeg(b, n) && !(n >= 5 && b[n - 2] == 0xFF && b[n - 1] == 0xD9);
 }
 
-// The file's bytes, in a recycled buffer; empty when it cannot be read.
-cv::Mat read_file_bytes(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return cv::Mat();
-    const long length = std::ftell(file.get());
-    if (length <= 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return cv::Mat();
-    const size_t size = static_cast<size_t>(length);
-    cv::Mat buffer = recycled_image();
-    buffer.create(1, static_cast<int>((size + kFileBufferStep - 1) / kFileBufferStep * kFileBufferStep), CV_8U);
-    if (std::fread(buffer.data, 1, size, file.get()) != size) return cv::Mat();
-    return buffer.colRange(0, static_cast<int>(size));
+// Reads the file's first size bytes into a recycled buffer of at least size + 2 bytes, the room
+// for an end marker after them; false when they cannot all be read (an empty file, a file that
+// shrank meanwhile, a failed read).
+bool read_file_bytes(RegularFile& file, size_t size, cv::Mat& buffer) {
+    if (size == 0) return false;
+    buffer = recycled_image();
+    const size_t room = size + sizeof kEndMarker;
+    buffer.create(1, static_cast<int>((room + kFileBufferStep - 1) / kFileBufferStep * kFileBufferStep), CV_8U);
+    return file.read_up_to(buffer.data, size) == size;
+}
+
+// The file opened for a scan, and its size, when it may be read; otherwise the reason is logged.
+bool open_scan(const std::string& path, RegularFile& file, size_t& size) {
+    if (!file.is_open()) {
+        if (file.not_regular()) {
+            QLOG_AS(Warn, kReadScan) << path << " is " << file.problem() << ", not a regular file: not read";
+        } else {
+            QLOG_AS(Trace, kReadScan) << path << " cannot be opened: " << file.problem();
+        }
+        return false;
+    }
+    const uint64_t length = static_cast<uint64_t>(file.status().st_size);
+    if (length > kMaxScanFileBytes) {
+        QLOG_AS(Warn, kReadScan) << path << " holds " << length << " bytes, more than a scan of at most "
+                                 << kMaxScanPixels << " pixels can: not read";
+        return false;
+    }
+    size = static_cast<size_t>(length);
+    return true;
 }
 
 }  // namespace
 
 std::string jpeg_data_problem(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return {};
-    unsigned char head[3] = {0, 0, 0};
-    const bool isJpeg = std::fread(head, 1, sizeof head, file.get()) == sizeof head && head[0] == 0xFF &&
-                        head[1] == 0xD8 && head[2] == 0xFF;
-    if (!isJpeg) return {};
-    std::rewind(file.get());
-    std::unique_ptr<CheckErrors> errors(new CheckErrors());
-    if (check_jpeg_file(file.get(), *errors)) return {};
-    return errors->message;
+    RegularFile file(path);
+    if (!file.is_open() || static_cast<uint64_t>(file.status().st_size) > kMaxScanFileBytes) return {};
+    const size_t size = static_cast<size_t>(file.status().st_size);
+    cv::Mat buffer;
+    if (!read_file_bytes(file, size, buffer)) return {};
+    return jpeg_problem_in(buffer.data, size);
 }
 
 cv::Mat read_scan(const std::string& path, bool colour) {
-    const std::string problem = jpeg_data_problem(path);
+    // One descriptor from the test of the file to its last byte: a name changed meanwhile cannot
+    // slip in a pipe or a device.
+    RegularFile file(path);
+    size_t size = 0;
+    if (!open_scan(path, file, size)) return cv::Mat();
+    cv::Mat buffer;
+    if (!read_file_bytes(file, size, buffer)) {
+        QLOG(Trace) << path << " empty or not read whole";
+        return cv::Mat();
+    }
+    const unsigned char* data = buffer.data;
+    // The size the header declares decides before any pixel is decoded: a valid scan of 20,000 x
+    // 20,000 pixels took 1.6 GB to decode.
+    const ImageSize declared = declared_image_size(data, size);
+    if (declared.known() && !within_scan_limits(declared)) {
+        QLOG(Warn) << path << " is " << declared.width << " x " << declared.height << " pixels, more than a scan may be ("
+                   << kMaxScanSide << " a side, " << kMaxScanPixels << " in all): not read";
+        return cv::Mat();
+    }
+    const std::string problem = jpeg_problem_in(data, size);
     if (!problem.empty()) {
         QLOG(Trace) << path << " data cut short or damaged: " << problem;
         return cv::Mat();
     }
+    // Where a file ends, libjpeg's file source inserts an end-of-image marker, which the image
+    // library's memory source does not: it decodes the blocks it then runs out of bits for
+    // differently. Given the marker, a JPEG without one decodes from memory as from its file.
+    size_t decoded = size;
+    if (jpeg_without_end_marker(data, size)) {
+        std::memcpy(buffer.data + size, kEndMarker, sizeof kEndMarker);
+        decoded += sizeof kEndMarker;
+    }
     // Decoded from the file's bytes into a recycled buffer: the image library's own read would
-    // map a new one for every scan. It reads the few files that need it itself, so that every scan
-    // is exactly what it reads.
+    // map a new one for every scan.
     const int flags = colour ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE;
     cv::Mat scan = recycled_image();
     // The image library refuses some files by exception (a size past its limit) rather than with
     // an empty image.
     try {
-        const cv::Mat bytes = read_file_bytes(path);
-        if (bytes.empty() || jpeg_without_end_marker(bytes)) {
-            scan = cv::imread(path, flags);
-        } else {
-            cv::imdecode(bytes, flags, &scan);
-        }
+        cv::imdecode(buffer.colRange(0, static_cast<int>(decoded)), flags, &scan);
     } catch (const cv::Exception&) {
         return cv::Mat();
     }

@@ -11,7 +11,10 @@ namespace quarn {
 // cannot be read or decoded, and also when it is a JPEG whose data ends before its image does or
 // is damaged on the way (jpeg_data_problem): the image library decodes such a file to a page whose
 // missing part is grey, which would be read with status 0 and marks that nobody made. The reason
-// is logged at Trace. An empty result is always a plain empty image (no channels of its own).
+// is logged at Trace. Empty too, with a Warn line naming the file, when it is no regular file (a
+// named pipe, a device, a folder: never opened, never waited for) or larger than a scan may be
+// (batch/scan_size.h: by its header's image size, or by its length). An empty result is always a
+// plain empty image (no channels of its own).
 cv::Mat read_scan(const std::string& path, bool colour);
 
 // Whether a decoded scan holds no colour: one channel, or three equal channels in every pixel (a
@@ -34,7 +37,8 @@ LoadedScan load_scan(const std::string& path, bool colour, const char* logAs);
 
 // For a file that holds a JPEG (by its first bytes, whatever its name): the decoder's message when
 // its data ends early or is corrupt (libjpeg's "Premature end of JPEG file" and "Corrupt JPEG
-// data: ..." warnings, or an error); empty when the data is complete or the file is no JPEG.
+// data: ..." warnings, or an error); empty when the data is complete, the file is no JPEG, is no
+// regular file or is larger than a scan may be.
 // Other formats are left to the image library, whose decoders refuse cut or damaged data.
 std::string jpeg_data_problem(const std::string& path);
 

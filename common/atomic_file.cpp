@@ -12,6 +12,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "common/regular_file.h"
+
 namespace quarn {
 
 namespace {
@@ -175,23 +177,18 @@ FileWrite write_image_atomically(const std::string& path, const cv::Mat& img, co
 }
 
 FileWrite copy_file_atomically(const std::string& source, const std::string& target, std::string* error) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        set_error(error, errno_text("cannot open the source"));
-        return FileWrite::kFailed;
-    }
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        set_error(error, "the source is not a regular file");
+    RegularFile in(source);
+    if (!in.is_open()) {
+        set_error(error, in.not_regular() ? "the source is " + in.problem() + ", not a regular file"
+                                          : "cannot open the source: " + in.problem());
         return FileWrite::kFailed;
     }
     TemporaryFile file(target);
     std::vector<char> chunk(kCopyChunk);
     // The size read at the start bounds the copy: a file that grows meanwhile is not followed.
-    off_t left = st.st_size;
+    off_t left = in.status().st_size;
     while (file.ok() && left > 0) {
-        const ssize_t n = ::read(in, chunk.data(), static_cast<size_t>(std::min<off_t>(left, kCopyChunk)));
+        const ssize_t n = ::read(in.fd(), chunk.data(), static_cast<size_t>(std::min<off_t>(left, kCopyChunk)));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) file.fail(errno_text("read failed"));
         if (n == 0) file.fail("the source ended early");
@@ -199,7 +196,6 @@ FileWrite copy_file_atomically(const std::string& source, const std::string& tar
         file.append(chunk.data(), static_cast<size_t>(n));
         left -= n;
     }
-    ::close(in);
     return finish(file, target, Existing::kKeep, error);
 }
 

@@ -41,8 +41,9 @@ FileWrite write_image_atomically(const std::string& path, const cv::Mat& img, co
                                  Existing existing, std::string* error = nullptr);
 
 // Copies the regular file source (a link to one is followed) under target, never replacing a file
-// there. Something that is not a regular file (a device, a pipe, a folder) is a kFailed, so that a
-// scan linked to an endless device cannot fill the disk.
+// there. Something that is not a regular file (a device, a pipe, a folder) is a kFailed and is not
+// opened (common/regular_file.h), so that a scan linked to an endless device cannot fill the disk
+// and a named pipe cannot hold the copy.
 FileWrite copy_file_atomically(const std::string& source, const std::string& target, std::string* error = nullptr);
 
 // Moves the file source onto target in one step, never replacing a file (or folder) there: kTaken

@@ -1,15 +1,17 @@
 #include "common/logger.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
+#include <spdlog/common.h>
 #include <spdlog/details/log_msg.h>
 #include <spdlog/details/os.h>
 #include <spdlog/logger.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/basic_file_sink.h>
 
 namespace quarn {
 namespace {
@@ -76,6 +78,23 @@ HeldConsole& held_console() {
     return *held;
 }
 
+// Writes a console line, or keeps it back while a ConsoleHold is alive.
+void write_console(std::FILE* file, const char* data, size_t size) {
+    HeldConsole& held = held_console();
+    std::lock_guard<std::mutex> lock(held.mutex);
+    if (held.holds == 0) {
+        std::fwrite(data, 1, size, file);
+        std::fflush(file);
+        return;
+    }
+    if (held.bytes + size > kMaxHeldConsoleBytes) {
+        if (held.leftOut++ == 0) held.leftOutFile = file;
+        return;
+    }
+    held.bytes += size;
+    held.lines.emplace_back(file, std::string(data, size));
+}
+
 // A console stream (standard output or standard error) whose lines wait while a ConsoleHold is
 // alive. Formatting happens on the writing thread, under the sink's own lock.
 class ConsoleSink final : public spdlog::sinks::base_sink<std::mutex> {
@@ -86,19 +105,7 @@ protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
         spdlog::memory_buf_t line;
         formatter_->format(msg, line);
-        HeldConsole& held = held_console();
-        std::lock_guard<std::mutex> lock(held.mutex);
-        if (held.holds == 0) {
-            std::fwrite(line.data(), 1, line.size(), file_);
-            std::fflush(file_);
-            return;
-        }
-        if (held.bytes + line.size() > kMaxHeldConsoleBytes) {
-            if (held.leftOut++ == 0) held.leftOutFile = file_;
-            return;
-        }
-        held.bytes += line.size();
-        held.lines.emplace_back(file_, std::string(line.data(), line.size()));
+        write_console(file_, line.data(), line.size());
     }
     void flush_() override {}  // every line is flushed as it is written
 
@@ -106,19 +113,64 @@ private:
     std::FILE* file_;
 };
 
-// The line that stands for the console lines a hold left out.
-std::string left_out_line(size_t count) {
-    const std::string text =
-        std::to_string(count) + " console lines left out while the host's callback ran; the log file has them";
-    const spdlog::details::log_msg msg(spdlog::source_loc{"", __LINE__, "ConsoleHold"}, "quarncore",
-                                       spdlog::level::warn, text);
+// A line of the project's format that no statement wrote: the library's notices about its own
+// console and log file.
+std::string notice_line(Severity sev, const char* func, const std::string& text) {
+    const spdlog::details::log_msg msg(spdlog::source_loc{"", __LINE__, func}, "quarncore", to_spdlog(sev), text);
     const Severity saved = tCurrentSeverity;
-    tCurrentSeverity = Severity::Warn;
+    tCurrentSeverity = sev;
     spdlog::memory_buf_t line;
     make_formatter()->format(msg, line);
     tCurrentSeverity = saved;
     return std::string(line.data(), line.size());
 }
+
+// The line that stands for the console lines a hold left out.
+std::string left_out_line(size_t count) {
+    return notice_line(Severity::Warn, "ConsoleHold",
+                       std::to_string(count) + " console lines left out while the host's callback ran; the log file has them");
+}
+
+// A log file (appending), every line flushed as it is written. A write or flush that fails (a
+// full disk, a file-size limit, a file system gone away) ends the file: one line on the console
+// (standard output, the console of every batch) says so and why, and the later lines reach the
+// console only. Written on, such a file would take every line's cost to fail again, and a line
+// half written before a later one that fits would garble it. spdlog's own file sink throws
+// instead, which its logger turned into a line of its own on standard error, outside the console
+// hold, again every second.
+class FileSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit FileSink(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "ab")) {
+        if (!file_) spdlog::throw_spdlog_ex("Failed opening file " + path + " for writing", errno);
+    }
+    ~FileSink() override {
+        if (file_) std::fclose(file_);
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        if (failed_) return;
+        spdlog::memory_buf_t line;
+        formatter_->format(msg, line);
+        if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) fail(errno);
+    }
+    void flush_() override {
+        if (!failed_ && std::fflush(file_) != 0) fail(errno);
+    }
+
+private:
+    void fail(int error) {
+        failed_ = true;
+        const std::string notice =
+            notice_line(Severity::Error, "FileSink", "the log file " + path_ + " can no longer be written: " +
+                                                         std::strerror(error) + "; its later lines reach the console only");
+        write_console(stdout, notice.data(), notice.size());
+    }
+
+    std::string path_;
+    std::FILE* file_;
+    bool failed_ = false;
+};
 
 }  // namespace
 
@@ -133,7 +185,7 @@ std::shared_ptr<spdlog::sinks::sink> make_console_sink() {
 }
 
 std::shared_ptr<spdlog::sinks::sink> make_file_sink(const std::string& path) {
-    return formatted(std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false));
+    return formatted(std::make_shared<FileSink>(path));
 }
 
 // Until the first processing call installs its sinks, lines go to standard error, so that a host

@@ -38,7 +38,8 @@ void install_log_sinks(std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks);
 // ConsoleHold is alive.
 std::shared_ptr<spdlog::sinks::sink> make_console_sink();
 // A file sink (appending) with the project's line format; throws spdlog's exception when the
-// file cannot be opened.
+// file cannot be opened. Once a write or flush fails (a full disk), the file gets no more lines,
+// and one Error line on standard output, held like any console line, says so and why.
 std::shared_ptr<spdlog::sinks::sink> make_file_sink(const std::string& path);
 
 // One log statement; writes its line when it goes out of scope.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "batch_log.h"
+#include "child_batch.h"
+#include "odd_scans.h"
 #include "reprocessing_batch.h"
 #include "temp_folder.h"
 
@@ -155,6 +158,73 @@ TEST(BadInput, CutPngOrBmpScanFailsItsPaperInAColourBatch) {
     EXPECT_EQ(batchtest::run_hand(b, batchtest::unique_batch("cut-hand"), batchtest::scans_of(b, 0), templateSide,
                                   scanSide, b.gen.card_type(), out),
               9);
+}
+
+// Whether one line of the text carries both parts.
+bool logged(const std::string& text, const std::string& a, const std::string& b) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(a) != std::string::npos && line.find(b) != std::string::npos) return true;
+    return false;
+}
+
+// A named pipe, two devices and a scan larger than the limit, each a page of its own paper among
+// good ones: the batch neither waits for the pipe nor decodes the large scan, each of these
+// papers comes back unread (status 8: a page matched no template page) with a Warn line naming its
+// file, and the good papers around them are read. Nothing of the pipe or the devices is copied
+// into "error", and every status-0 record names only whole files.
+TEST(BadInput, PipesDevicesAndHugeScansFailTheirPaperAndTheBatchGoesOn) {
+    namespace sg = quarn::sheetgen;
+    batchtest::GeneratedBatch b(sg::standard_layout());
+    ASSERT_EQ(b.paramCode, 0);
+    const size_t kPapers = 6;
+    for (uint64_t seed = 41; seed < 41 + kPapers; ++seed) b.add_paper(seed, batchtest::scan_options(true), false);
+    const size_t n = b.pages.size();
+    batchtest::GuardedPipe pipe(b.dir / "scans/pipe.jpg");
+    ASSERT_TRUE(pipe.made());
+    // The size of the scan that once took 3.7 GB to fail its paper. Only its header: a valid one
+    // (scan_reader_test) would cost gigabytes of decoding and registration should the limit fail.
+    const std::string huge = b.dir / "scans/huge.png";
+    const std::vector<uchar> header = batchtest::png_header(30000, 30000);
+    write_bytes(huge, std::string(header.begin(), header.end()));
+    const struct {
+        size_t paper;
+        std::string scan;
+        const char* what;
+    } odd[] = {
+        {1, pipe.path(), " is a named pipe, not a regular file: not read"},
+        {2, "/dev/zero", " is a character device, not a regular file: not read"},
+        {3, "/dev/null", " is a character device, not a regular file: not read"},
+        {4, huge, " is 30000 x 30000 pixels, more than a scan may be"},
+    };
+    for (const auto& o : odd) b.scans[o.paper * n + o.paper % n] = o.scan;
+
+    const std::string batch = batchtest::unique_batch("odd-files");
+    std::vector<batchtest::PaperSeen> seen;
+    ASSERT_EQ(b.run(batch, b.gen.card_type(), seen), 0);
+    EXPECT_FALSE(pipe.was_opened()) << "the batch opened the named pipe and waited for a writer";
+    ASSERT_EQ(seen.size(), kPapers);
+    for (size_t i = 0; i < kPapers; ++i) {
+        const result::SinglePaperInfo& rec = seen[i].record;
+        EXPECT_EQ(rec.nPaperNo, static_cast<int>(i + 1));
+        const bool good = i == 0 || i == kPapers - 1;
+        EXPECT_EQ(rec.nStatus, good ? 0 : 8) << "paper " << i + 1;
+        if (rec.nStatus != 0) continue;
+        std::vector<std::string> files = rec.vecUrlAPath;
+        for (const result::SubjectiveResult& area : rec.vecSubjRes) files.push_back(area.strImgPath);
+        EXPECT_FALSE(rec.vecSubjRes.empty());
+        for (const std::string& f : files) EXPECT_EQ(batchtest::image_problem(f), "") << f;
+    }
+    EXPECT_TRUE(seen.back().record.bLast);
+
+    const std::string log = batchtest::read_all(b.log_file(batch));
+    for (const auto& o : odd) EXPECT_TRUE(logged(log, "[Warn]", "] " + o.scan + o.what)) << o.scan << " in:\n" << log;
+    std::vector<std::string> finals, temporaries;
+    batchtest::list_output_files(b.batch_dir(batch), finals, &temporaries);
+    EXPECT_TRUE(temporaries.empty()) << temporaries.front();
+    const fs::path errorDir = fs::path(b.batch_dir(batch)) / "error";
+    for (const char* name : {"pipe.jpg", "zero", "null"}) EXPECT_FALSE(fs::exists(errorDir / name)) << name;
+    EXPECT_TRUE(fs::exists(errorDir / "huge.png"));
 }
 
 TEST(BadInput, UnmakeableBatchFolderIsACodeBeforeAnyScanIsRead) {

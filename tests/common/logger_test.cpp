@@ -196,4 +196,40 @@ TEST(Logger, HeldConsoleLinesAreBounded) {
     EXPECT_EQ(count_of(read_all(path), text), lines);
 }
 
+// A log file that can no longer be written (a full disk: /dev/full fails every write) says so once
+// on the console, with its path and the reason, held like any console line while the host's
+// callback runs; every line still reaches the console, and nothing else is written about it. The
+// next batch's file gets its own notice.
+TEST(Logger, AFileThatCanNoLongerBeWrittenSaysSoOnceOnTheConsole) {
+    const std::string notice =
+        "] the log file /dev/full can no longer be written: No space left on device; its later lines reach the "
+        "console only\n";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    quarn::install_log_sinks({quarn::make_console_sink(), quarn::make_file_sink("/dev/full")});
+    {
+        const quarn::ConsoleHold hold;
+        QLOG(Info) << "line 1";
+        std::printf("host line\n");
+        std::fflush(stdout);
+    }
+    for (int k = 2; k <= 5; ++k) QLOG(Info) << "line " << k;
+    quarn::install_log_sinks({quarn::make_console_sink(), quarn::make_file_sink("/dev/full")});
+    QLOG(Info) << "next batch";
+    quarn::install_log_sinks({quarn::make_console_sink()});
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string console = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(count_of(console, notice), 2u) << console;
+    EXPECT_EQ(console.find("host line\n"), 0u) << console;
+    const size_t first = console.find(notice);
+    EXPECT_NE(console.find("[Error] [FileSink:"), std::string::npos) << console;
+    EXPECT_LT(console.find("] line 1\n"), first);
+    EXPECT_LT(first, console.find("] line 2\n"));
+    EXPECT_LT(console.find("] line 5\n"), console.find(notice, first + 1));
+    for (const char* line : {"] line 1\n", "] line 2\n", "] line 3\n", "] line 4\n", "] line 5\n", "] next batch\n"})
+        EXPECT_EQ(count_of(console, line), 1u) << line << " in:\n" << console;
+    EXPECT_EQ(err, "");
+}
+
 }  // namespace
