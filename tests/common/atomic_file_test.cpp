@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,6 +184,113 @@ TEST(AtomicFile, NumberedPathsKeepTheExtension) {
     EXPECT_EQ(quarn::numbered_path("/p/30.jpg", 1), "/p/30_1.jpg");
     EXPECT_EQ(quarn::numbered_path("/p/22_2.jpg", 12), "/p/22_2_12.jpg");
     EXPECT_EQ(quarn::numbered_path("/p.d/area", 2), "/p.d/area_2");  // a dot of the folder is no extension
+}
+
+// The temporary name and its limits, seen from outside: the names created and moved in the folder
+// while a write runs, as inotify reports them.
+using FolderEvent = std::pair<uint32_t, std::string>;  // IN_CREATE, IN_MOVED_FROM or IN_MOVED_TO
+
+std::vector<FolderEvent> events_during(const std::string& folder, const std::function<void()>& act) {
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_GE(::inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO), 0);
+    act();
+    std::vector<FolderEvent> events;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        for (const char* p = buffer; p < buffer + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            events.emplace_back(e->mask & (IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO), e->len ? e->name : "");
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    ::close(fd);
+    return events;
+}
+
+std::string pid_text() { return std::to_string(::getpid()); }
+
+// The temporary name ".<stem>.<process id>-<n>.part" of this process.
+std::string temporary_name(const std::string& stem, long long n) {
+    return "." + stem + "." + pid_text() + "-" + std::to_string(n) + ".part";
+}
+
+// The stem and n of a temporary name of this process; false for any other name.
+bool parse_temporary_name(const std::string& name, std::string& stem, long long& n) {
+    const std::string middle = "." + pid_text() + "-";
+    const std::string tail = ".part";
+    const size_t at = name.rfind(middle);
+    if (name.empty() || name[0] != '.' || at == std::string::npos || at < 1 || name.size() < tail.size() ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const size_t from = at + middle.size();
+    if (from + tail.size() >= name.size()) return false;
+    const std::string digits = name.substr(from, name.size() - tail.size() - from);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    stem = name.substr(1, at - 1);
+    n = std::stoll(digits);
+    return true;
+}
+
+// The bytes are written under ".<name>.<process id>-<n>.part" in the target's folder (the name
+// docs/records.md tells hosts to clean up after a crash), and that name is moved onto the target.
+TEST(AtomicFile, WritesUnderAHiddenPartNameAndMovesItOntoTheTarget) {
+    TempFolder dir;
+    const std::vector<FolderEvent> events = events_during(dir.str(), [&] {
+        EXPECT_EQ(quarn::write_image_atomically(dir / "img_1.jpg", test_page(), {}, Existing::kReplace),
+                  FileWrite::kWritten);
+    });
+    ASSERT_EQ(events.size(), 3u);
+    std::string stem;
+    long long n = -1;
+    EXPECT_EQ(events[0].first, static_cast<uint32_t>(IN_CREATE));
+    EXPECT_TRUE(parse_temporary_name(events[0].second, stem, n)) << events[0].second;
+    EXPECT_EQ(stem, "img_1.jpg");
+    EXPECT_EQ(events[1], FolderEvent(IN_MOVED_FROM, events[0].second));
+    EXPECT_EQ(events[2], FolderEvent(IN_MOVED_TO, "img_1.jpg"));
+}
+
+// A name as long as a file name may be (255 bytes) is written: its temporary name keeps room for
+// any process id (7 digits) and counter (20 digits). One byte longer fails and leaves nothing.
+TEST(AtomicFile, ANameOfTheLongestLengthIsWritten) {
+    constexpr size_t kMaxName = 255;
+    constexpr size_t kMaxPidDigits = 7;
+    constexpr size_t kMaxCounterDigits = 20;
+    TempFolder dir;
+    const std::string longest = std::string(kMaxName - 4, 'n') + ".jpg";
+    const std::vector<FolderEvent> events = events_during(dir.str(), [&] {
+        EXPECT_EQ(quarn::write_file_atomically(dir / longest, "x", 1, Existing::kKeep), FileWrite::kWritten);
+    });
+    std::string stem;
+    long long n = -1;
+    ASSERT_FALSE(events.empty());
+    ASSERT_TRUE(parse_temporary_name(events.front().second, stem, n)) << events.front().second;
+    EXPECT_EQ(longest.compare(0, stem.size(), stem), 0);
+    EXPECT_LE(temporary_name(stem, 0).size() - pid_text().size() - 1 + kMaxPidDigits + kMaxCounterDigits, kMaxName);
+    EXPECT_EQ(names_in(dir.str()), std::vector<std::string>{longest});
+
+    std::string error;
+    EXPECT_EQ(quarn::write_file_atomically(dir / (longest + "x"), "x", 1, Existing::kKeep, &error),
+              FileWrite::kFailed);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(names_in(dir.str()), std::vector<std::string>{longest});
+}
+
+// A written file, and a copy, get the mode any new file gets (0666 less the umask), as with a
+// plain open: a host that serves the page images to other users can read them.
+TEST(AtomicFile, WrittenFilesHaveTheModeOfANewFile) {
+    TempFolder dir;
+    const mode_t saved = ::umask(002);
+    const FileWrite written = quarn::write_file_atomically(dir / "a.bin", "a", 1, Existing::kReplace);
+    const FileWrite copied = quarn::copy_file_atomically(dir / "a.bin", dir / "b.bin");
+    ::umask(saved);
+    ASSERT_EQ(written, FileWrite::kWritten);
+    ASSERT_EQ(copied, FileWrite::kWritten);
+    for (const char* name : {"a.bin", "b.bin"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0664u) << name;
+    }
 }
 
 }  // namespace
