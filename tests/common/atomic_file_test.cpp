@@ -232,6 +232,17 @@ bool parse_temporary_name(const std::string& name, std::string& stem, long long&
     return true;
 }
 
+// The n that the next temporary name of this process takes, learnt from one write of `name`.
+long long next_temporary_number(const TempFolder& dir, const std::string& name) {
+    const std::vector<FolderEvent> events = events_during(dir.str(), [&] {
+        EXPECT_EQ(quarn::write_file_atomically(dir / name, "probe", 5, Existing::kReplace), FileWrite::kWritten);
+    });
+    std::string stem;
+    long long n = -1;
+    EXPECT_TRUE(!events.empty() && parse_temporary_name(events.front().second, stem, n));
+    return n + 1;
+}
+
 // The bytes are written under ".<name>.<process id>-<n>.part" in the target's folder (the name
 // docs/records.md tells hosts to clean up after a crash), and that name is moved onto the target.
 TEST(AtomicFile, WritesUnderAHiddenPartNameAndMovesItOntoTheTarget) {
@@ -274,6 +285,34 @@ TEST(AtomicFile, ANameOfTheLongestLengthIsWritten) {
               FileWrite::kFailed);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(names_in(dir.str()), std::vector<std::string>{longest});
+}
+
+// A stale temporary name (left by an earlier process of the same id) is never written into: a
+// write tries up to 100 fresh names. With the next 99 taken it writes under the 100th; with the
+// next 100 taken it fails, and every stale file stays as it was.
+TEST(AtomicFile, AStaleTemporaryNameIsNeverWrittenInto) {
+    constexpr long long kAttempts = 100;
+    TempFolder dir;
+    const std::string name = "img_1.jpg";
+    auto make_stale = [&](long long from, long long count) {
+        for (long long k = from; k < from + count; ++k) write_text(dir / temporary_name(name, k), "stale");
+    };
+    long long next = next_temporary_number(dir, name);
+    make_stale(next, kAttempts - 1);
+    EXPECT_EQ(quarn::write_file_atomically(dir / name, "whole", 5, Existing::kReplace), FileWrite::kWritten);
+    EXPECT_EQ(read_all(dir / name), "whole");
+
+    next += kAttempts;
+    make_stale(next, kAttempts);
+    std::string error;
+    EXPECT_EQ(quarn::write_file_atomically(dir / name, "again", 5, Existing::kReplace, &error), FileWrite::kFailed);
+    EXPECT_NE(error.find("cannot create a temporary file"), std::string::npos) << error;
+    EXPECT_EQ(read_all(dir / name), "whole");
+    EXPECT_EQ(names_in(dir.str()).size(), static_cast<size_t>(2 * kAttempts));
+    for (long long k = next - kAttempts; k < next + kAttempts; ++k) {
+        if (k == next - 1) continue;  // the name the second write took
+        EXPECT_EQ(read_all(dir / temporary_name(name, k)), "stale") << k - next;
+    }
 }
 
 // A written file, and a copy, get the mode any new file gets (0666 less the umask), as with a
