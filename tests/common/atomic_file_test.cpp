@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -186,27 +187,47 @@ TEST(AtomicFile, NumberedPathsKeepTheExtension) {
     EXPECT_EQ(quarn::numbered_path("/p.d/area", 2), "/p.d/area_2");  // a dot of the folder is no extension
 }
 
-// The temporary name and its limits, seen from outside: the names created and moved in the folder
-// while a write runs, as inotify reports them.
+// The temporary name and its limits, seen from outside: the names created and moved in a folder,
+// as inotify reports them. Where no inotify instance can be had (a limit of the machine) the tests
+// that need one are skipped.
 using FolderEvent = std::pair<uint32_t, std::string>;  // IN_CREATE, IN_MOVED_FROM or IN_MOVED_TO
 
-std::vector<FolderEvent> events_during(const std::string& folder, const std::function<void()>& act) {
-    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    EXPECT_GE(fd, 0);
-    EXPECT_GE(::inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO), 0);
-    act();
-    std::vector<FolderEvent> events;
-    alignas(inotify_event) char buffer[64 * 1024];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-        for (const char* p = buffer; p < buffer + n;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(p);
-            events.emplace_back(e->mask & (IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO), e->len ? e->name : "");
-            p += sizeof(inotify_event) + e->len;
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO) < 0) {
+            ::close(fd_);
+            fd_ = -1;
         }
+        if (fd_ < 0) error_ = std::string("no inotify instance to watch the folder with: ") + std::strerror(errno);
     }
-    ::close(fd);
-    return events;
-}
+    ~FolderWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    const std::string& error() const { return error_; }
+
+    // The events since the watch began or since the last call, in order.
+    std::vector<FolderEvent> events() {
+        std::vector<FolderEvent> events;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (const char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                events.emplace_back(e->mask & (IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO), e->len ? e->name : "");
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return events;
+    }
+
+private:
+    int fd_;
+    std::string error_;
+};
 
 std::string pid_text() { return std::to_string(::getpid()); }
 
@@ -233,10 +254,9 @@ bool parse_temporary_name(const std::string& name, std::string& stem, long long&
 }
 
 // The n that the next temporary name of this process takes, learnt from one write of `name`.
-long long next_temporary_number(const TempFolder& dir, const std::string& name) {
-    const std::vector<FolderEvent> events = events_during(dir.str(), [&] {
-        EXPECT_EQ(quarn::write_file_atomically(dir / name, "probe", 5, Existing::kReplace), FileWrite::kWritten);
-    });
+long long next_temporary_number(const TempFolder& dir, const std::string& name, FolderWatch& watch) {
+    EXPECT_EQ(quarn::write_file_atomically(dir / name, "probe", 5, Existing::kReplace), FileWrite::kWritten);
+    const std::vector<FolderEvent> events = watch.events();
     std::string stem;
     long long n = -1;
     EXPECT_TRUE(!events.empty() && parse_temporary_name(events.front().second, stem, n));
@@ -247,10 +267,11 @@ long long next_temporary_number(const TempFolder& dir, const std::string& name) 
 // docs/records.md tells hosts to clean up after a crash), and that name is moved onto the target.
 TEST(AtomicFile, WritesUnderAHiddenPartNameAndMovesItOntoTheTarget) {
     TempFolder dir;
-    const std::vector<FolderEvent> events = events_during(dir.str(), [&] {
-        EXPECT_EQ(quarn::write_image_atomically(dir / "img_1.jpg", test_page(), {}, Existing::kReplace),
-                  FileWrite::kWritten);
-    });
+    FolderWatch watch(dir.str());
+    if (!watch.ok()) GTEST_SKIP() << watch.error();
+    EXPECT_EQ(quarn::write_image_atomically(dir / "img_1.jpg", test_page(), {}, Existing::kReplace),
+              FileWrite::kWritten);
+    const std::vector<FolderEvent> events = watch.events();
     ASSERT_EQ(events.size(), 3u);
     std::string stem;
     long long n = -1;
@@ -269,9 +290,10 @@ TEST(AtomicFile, ANameOfTheLongestLengthIsWritten) {
     constexpr size_t kMaxCounterDigits = 20;
     TempFolder dir;
     const std::string longest = std::string(kMaxName - 4, 'n') + ".jpg";
-    const std::vector<FolderEvent> events = events_during(dir.str(), [&] {
-        EXPECT_EQ(quarn::write_file_atomically(dir / longest, "x", 1, Existing::kKeep), FileWrite::kWritten);
-    });
+    FolderWatch watch(dir.str());
+    if (!watch.ok()) GTEST_SKIP() << watch.error();
+    EXPECT_EQ(quarn::write_file_atomically(dir / longest, "x", 1, Existing::kKeep), FileWrite::kWritten);
+    const std::vector<FolderEvent> events = watch.events();
     std::string stem;
     long long n = -1;
     ASSERT_FALSE(events.empty());
@@ -297,7 +319,9 @@ TEST(AtomicFile, AStaleTemporaryNameIsNeverWrittenInto) {
     auto make_stale = [&](long long from, long long count) {
         for (long long k = from; k < from + count; ++k) write_text(dir / temporary_name(name, k), "stale");
     };
-    long long next = next_temporary_number(dir, name);
+    FolderWatch watch(dir.str());
+    if (!watch.ok()) GTEST_SKIP() << watch.error();
+    long long next = next_temporary_number(dir, name, watch);
     make_stale(next, kAttempts - 1);
     EXPECT_EQ(quarn::write_file_atomically(dir / name, "whole", 5, Existing::kReplace), FileWrite::kWritten);
     EXPECT_EQ(read_all(dir / name), "whole");
