@@ -142,6 +142,13 @@ INSTANTIATE_TEST_SUITE_P(
                       QuadrantCase{"on_the_centre_lines", {{500, 100}, {500, 900}, {100, 500}}, 2}),
     [](const ::testing::TestParamInfo<QuadrantCase>& info) { return info.param.name; });
 
+// On the horizontal centre line a point counts as top, on either side: two of these three are in
+// the top-left quadrant, one in the top-right.
+INSTANTIATE_TEST_SUITE_P(
+    CentreLines, Quadrants,
+    ::testing::Values(QuadrantCase{"on_the_horizontal_centre_line", {{100, 500}, {900, 500}, {100, 100}}, 2}),
+    [](const ::testing::TestParamInfo<QuadrantCase>& info) { return info.param.name; });
+
 TEST(HandPairs, EmptyImagesGiveNoScaleAndNoPairs) {
     analysis::LocationResult anchors;
     for (double x : {100.0, 500.0, 900.0}) anchors.vecLocationPoint.push_back(point_at(x, x));
