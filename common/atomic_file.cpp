@@ -67,7 +67,11 @@ public:
             fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ < 0 && errno != EEXIST) break;
         }
-        if (fd_ < 0) error_ = errno_text("cannot create a temporary file");
+        // Without a file of its own the last name tried is another's (or nobody's): never removed.
+        if (fd_ < 0) {
+            error_ = errno_text("cannot create a temporary file");
+            path_.clear();
+        }
     }
     ~TemporaryFile() {
         if (fd_ >= 0) ::close(fd_);

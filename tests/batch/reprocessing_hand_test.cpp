@@ -382,4 +382,46 @@ TEST(HandEntry, PrintedMarkSheetsUseTheTemplatesAnchorPoints) {
     EXPECT_EQ(out[0].erFillNumber.strNumber, paper.truth.studentNumber);
 }
 
+// The pair rules of the hand stage at their edges: three anchor squares of each page (one in
+// each of three quadrants) and nothing else marked. Three pairs in three quadrants register
+// every page; with the third square marked 600 scan pixels off, two pairs are too few (10), even
+// though three anchors were marked.
+TEST(HandEntry, ThreePairsInThreeQuadrantsAreEnough) {
+    const struct {
+        const char* name;
+        bool thirdOff;
+        int code;
+    } cases[] = {{"three pairs", false, 0}, {"two pairs", true, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.mark_only([](preinfo::PaperTemplateInfo& tp) {
+            std::vector<preinfo::LocationPoint> kept;
+            bool quadrant[4] = {false, false, false, false};
+            for (const preinfo::LocationPoint& p : tp.vecLocationPoint) {
+                const int q = (p.box.centerx > tp.width / 2.0 ? 1 : 0) + (p.box.centery > tp.height / 2.0 ? 2 : 0);
+                if (q == 3 || quadrant[q]) continue;
+                quadrant[q] = true;
+                kept.push_back(p);
+            }
+            tp.vecLocationPoint = kept;
+            tp.vecLocationArea.clear();
+            tp.vecLocationCrossPoint.clear();
+        });
+        for (size_t i = 0; i < f.scanSide.size(); ++i) {
+            ASSERT_EQ(f.scanSide[i].vecLocationPoint.size(), 3u);
+            if (c.thirdOff) f.scanSide[i].vecLocationPoint[2].box.centerx += 600;
+        }
+        std::vector<eapi::SingleErrorPaperInfo> out;
+        ASSERT_EQ(f.run(out), c.code);
+        if (c.code == 0) {
+            // Gray scans: the score marks are not read, the student number is.
+            ASSERT_EQ(out.size(), f.b.pages.size());
+            EXPECT_EQ(out[0].erFillNumber.strNumber, f.b.papers[0].truth.studentNumber);
+        } else {
+            EXPECT_TRUE(out.empty());
+        }
+    }
+}
+
 }  // namespace

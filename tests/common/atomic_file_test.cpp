@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <boost/filesystem.hpp>
@@ -186,6 +193,175 @@ TEST(AtomicFile, NumberedPathsKeepTheExtension) {
     EXPECT_EQ(quarn::numbered_path("/p/30.jpg", 1), "/p/30_1.jpg");
     EXPECT_EQ(quarn::numbered_path("/p/22_2.jpg", 12), "/p/22_2_12.jpg");
     EXPECT_EQ(quarn::numbered_path("/p.d/area", 2), "/p.d/area_2");  // a dot of the folder is no extension
+}
+
+// The temporary name and its limits, seen from outside: the names created and moved in a folder,
+// as inotify reports them. Where no inotify instance can be had (a limit of the machine) the tests
+// that need one are skipped.
+using FolderEvent = std::pair<uint32_t, std::string>;  // IN_CREATE, IN_MOVED_FROM or IN_MOVED_TO
+
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (fd_ < 0) error_ = std::string("no inotify instance to watch the folder with: ") + std::strerror(errno);
+    }
+    ~FolderWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    const std::string& error() const { return error_; }
+
+    // The events since the watch began or since the last call, in order.
+    std::vector<FolderEvent> events() {
+        std::vector<FolderEvent> events;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (const char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                events.emplace_back(e->mask & (IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO), e->len ? e->name : "");
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return events;
+    }
+
+private:
+    int fd_;
+    std::string error_;
+};
+
+std::string pid_text() { return std::to_string(::getpid()); }
+
+// The temporary name ".<stem>.<process id>-<n>.part" of this process.
+std::string temporary_name(const std::string& stem, long long n) {
+    return "." + stem + "." + pid_text() + "-" + std::to_string(n) + ".part";
+}
+
+// The stem and n of a temporary name of this process; false for any other name.
+bool parse_temporary_name(const std::string& name, std::string& stem, long long& n) {
+    const std::string middle = "." + pid_text() + "-";
+    const std::string tail = ".part";
+    const size_t at = name.rfind(middle);
+    if (name.empty() || name[0] != '.' || at == std::string::npos || at < 1 || name.size() < tail.size() ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const size_t from = at + middle.size();
+    if (from + tail.size() >= name.size()) return false;
+    const std::string digits = name.substr(from, name.size() - tail.size() - from);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    stem = name.substr(1, at - 1);
+    n = std::stoll(digits);
+    return true;
+}
+
+// The n that the next temporary name of this process takes, learnt from one write of `name`.
+long long next_temporary_number(const TempFolder& dir, const std::string& name, FolderWatch& watch) {
+    EXPECT_EQ(quarn::write_file_atomically(dir / name, "probe", 5, Existing::kReplace), FileWrite::kWritten);
+    const std::vector<FolderEvent> events = watch.events();
+    std::string stem;
+    long long n = -1;
+    EXPECT_TRUE(!events.empty() && parse_temporary_name(events.front().second, stem, n));
+    return n + 1;
+}
+
+// The bytes are written under ".<name>.<process id>-<n>.part" in the target's folder (the name
+// docs/records.md tells hosts to clean up after a crash), and that name is moved onto the target.
+TEST(AtomicFile, WritesUnderAHiddenPartNameAndMovesItOntoTheTarget) {
+    TempFolder dir;
+    FolderWatch watch(dir.str());
+    if (!watch.ok()) GTEST_SKIP() << watch.error();
+    EXPECT_EQ(quarn::write_image_atomically(dir / "img_1.jpg", test_page(), {}, Existing::kReplace),
+              FileWrite::kWritten);
+    const std::vector<FolderEvent> events = watch.events();
+    ASSERT_EQ(events.size(), 3u);
+    std::string stem;
+    long long n = -1;
+    EXPECT_EQ(events[0].first, static_cast<uint32_t>(IN_CREATE));
+    EXPECT_TRUE(parse_temporary_name(events[0].second, stem, n)) << events[0].second;
+    EXPECT_EQ(stem, "img_1.jpg");
+    EXPECT_EQ(events[1], FolderEvent(IN_MOVED_FROM, events[0].second));
+    EXPECT_EQ(events[2], FolderEvent(IN_MOVED_TO, "img_1.jpg"));
+}
+
+// A name as long as a file name may be (255 bytes) is written: its temporary name keeps room for
+// any process id (7 digits) and counter (20 digits). One byte longer fails and leaves nothing.
+TEST(AtomicFile, ANameOfTheLongestLengthIsWritten) {
+    constexpr size_t kMaxName = 255;
+    constexpr size_t kMaxPidDigits = 7;
+    constexpr size_t kMaxCounterDigits = 20;
+    TempFolder dir;
+    const std::string longest = std::string(kMaxName - 4, 'n') + ".jpg";
+    FolderWatch watch(dir.str());
+    if (!watch.ok()) GTEST_SKIP() << watch.error();
+    EXPECT_EQ(quarn::write_file_atomically(dir / longest, "x", 1, Existing::kKeep), FileWrite::kWritten);
+    const std::vector<FolderEvent> events = watch.events();
+    std::string stem;
+    long long n = -1;
+    ASSERT_FALSE(events.empty());
+    ASSERT_TRUE(parse_temporary_name(events.front().second, stem, n)) << events.front().second;
+    EXPECT_EQ(longest.compare(0, stem.size(), stem), 0);
+    EXPECT_LE(temporary_name(stem, 0).size() - pid_text().size() - 1 + kMaxPidDigits + kMaxCounterDigits, kMaxName);
+    EXPECT_EQ(names_in(dir.str()), std::vector<std::string>{longest});
+
+    std::string error;
+    EXPECT_EQ(quarn::write_file_atomically(dir / (longest + "x"), "x", 1, Existing::kKeep, &error),
+              FileWrite::kFailed);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(names_in(dir.str()), std::vector<std::string>{longest});
+}
+
+// A stale temporary name (left by an earlier process of the same id) is never written into: a
+// write tries up to 100 fresh names. With the next 99 taken it writes under the 100th; with the
+// next 100 taken it fails, and every stale file stays as it was.
+TEST(AtomicFile, AStaleTemporaryNameIsNeverWrittenInto) {
+    constexpr long long kAttempts = 100;
+    TempFolder dir;
+    const std::string name = "img_1.jpg";
+    auto make_stale = [&](long long from, long long count) {
+        for (long long k = from; k < from + count; ++k) write_text(dir / temporary_name(name, k), "stale");
+    };
+    FolderWatch watch(dir.str());
+    if (!watch.ok()) GTEST_SKIP() << watch.error();
+    long long next = next_temporary_number(dir, name, watch);
+    make_stale(next, kAttempts - 1);
+    EXPECT_EQ(quarn::write_file_atomically(dir / name, "whole", 5, Existing::kReplace), FileWrite::kWritten);
+    EXPECT_EQ(read_all(dir / name), "whole");
+
+    next += kAttempts;
+    make_stale(next, kAttempts);
+    std::string error;
+    EXPECT_EQ(quarn::write_file_atomically(dir / name, "again", 5, Existing::kReplace, &error), FileWrite::kFailed);
+    EXPECT_NE(error.find("cannot create a temporary file"), std::string::npos) << error;
+    EXPECT_EQ(read_all(dir / name), "whole");
+    EXPECT_EQ(names_in(dir.str()).size(), static_cast<size_t>(2 * kAttempts));
+    for (long long k = next - kAttempts; k < next + kAttempts; ++k) {
+        if (k == next - 1) continue;  // the name the second write took
+        EXPECT_EQ(read_all(dir / temporary_name(name, k)), "stale") << k - next;
+    }
+}
+
+// A written file, and a copy, get the mode any new file gets (0666 less the umask), as with a
+// plain open: a host that serves the page images to other users can read them.
+TEST(AtomicFile, WrittenFilesHaveTheModeOfANewFile) {
+    TempFolder dir;
+    const mode_t saved = ::umask(002);
+    const FileWrite written = quarn::write_file_atomically(dir / "a.bin", "a", 1, Existing::kReplace);
+    const FileWrite copied = quarn::copy_file_atomically(dir / "a.bin", dir / "b.bin");
+    ::umask(saved);
+    ASSERT_EQ(written, FileWrite::kWritten);
+    ASSERT_EQ(copied, FileWrite::kWritten);
+    for (const char* name : {"a.bin", "b.bin"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0664u) << name;
+    }
 }
 
 }  // namespace

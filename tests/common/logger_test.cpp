@@ -2,11 +2,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 #include "../batch/temp_folder.h"
 #include "common/thread_pool.h"
@@ -230,6 +231,111 @@ TEST(Logger, AFileThatCanNoLongerBeWrittenSaysSoOnceOnTheConsole) {
     for (const char* line : {"] line 1\n", "] line 2\n", "] line 3\n", "] line 4\n", "] line 5\n", "] next batch\n"})
         EXPECT_EQ(count_of(console, line), 1u) << line << " in:\n" << console;
     EXPECT_EQ(err, "");
+}
+
+// The console hold's budget at its edge, where every line comes from one statement on one thread
+// and so has one length of prefix. docs/records.md promises hosts 4 MiB of held lines.
+constexpr size_t kHeldBudget = size_t{4} << 20;
+
+void log_text(const std::string& text) { QLOG(Info) << text; }
+
+// The console bytes of a log_text line without its text (its prefix and line break).
+size_t console_prefix_bytes() {
+    testing::internal::CaptureStdout();
+    log_text("x");
+    return testing::internal::GetCapturedStdout().size() - 1;
+}
+
+// Texts for log_text whose console lines take exactly `bytes` bytes in all: texts of kTextBytes,
+// the last one longer by what remains.
+constexpr size_t kTextBytes = 1000;
+std::vector<std::string> texts_of_console_bytes(size_t bytes, size_t prefix, char fill) {
+    const size_t line = prefix + kTextBytes;
+    std::vector<std::string> texts(bytes / line - 1, std::string(kTextBytes, fill));
+    texts.push_back(std::string(bytes - texts.size() * line - prefix, fill));
+    return texts;
+}
+
+// How many console lines have exactly this text.
+size_t count_lines(const std::string& console, const std::string& text) {
+    return count_of(console, "] " + text + "\n");
+}
+
+constexpr const char* kLeftOutTail = " console lines left out while the host's callback ran; the log file has them\n";
+
+// Each callback gets the whole budget: one whose lines take exactly 4 MiB shows them all, the
+// next one whose lines take one byte more leaves out its last line and says so, and the one after,
+// with a single line, shows it and no notice.
+TEST(Logger, EveryHoldHasTheWholeBudgetToItsLastByte) {
+    TempFolder dir;
+    quarn::install_log_sinks({quarn::make_console_sink(), quarn::make_file_sink(dir / "budget.log")});
+    const size_t prefix = console_prefix_bytes();
+    const std::vector<std::string> exact = texts_of_console_bytes(kHeldBudget, prefix, 'a');
+    std::vector<std::string> over = texts_of_console_bytes(kHeldBudget, prefix, 'b');
+    over.back() += 'b';
+
+    testing::internal::CaptureStdout();
+    {
+        const quarn::ConsoleHold callback;
+        for (const std::string& text : exact) log_text(text);
+    }
+    const std::string first = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    {
+        const quarn::ConsoleHold callback;
+        for (const std::string& text : over) log_text(text);
+    }
+    const std::string second = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    {
+        const quarn::ConsoleHold callback;
+        log_text("third");
+    }
+    const std::string third = testing::internal::GetCapturedStdout();
+    quarn::install_log_sinks({quarn::make_console_sink()});
+
+    EXPECT_EQ(first.size(), kHeldBudget);
+    EXPECT_EQ(first.find(kLeftOutTail), std::string::npos);
+    EXPECT_EQ(count_lines(second, over.front()), over.size() - 1);
+    EXPECT_EQ(second.find("] " + over.back() + "\n"), std::string::npos);
+    EXPECT_NE(second.find("] 1" + std::string(kLeftOutTail)), std::string::npos) << second.substr(second.size() - 300);
+    EXPECT_EQ(third.find(kLeftOutTail), std::string::npos) << third;
+    EXPECT_NE(third.find("] third\n"), std::string::npos) << third;
+}
+
+// Two calls on two threads whose callbacks overlap share one budget, from the first hold to the
+// end of the last: lines held before the first hold ends and after it count together.
+TEST(Logger, OverlappingHoldsShareOneBudget) {
+    TempFolder dir;
+    quarn::install_log_sinks({quarn::make_console_sink(), quarn::make_file_sink(dir / "shared.log")});
+    const size_t prefix = console_prefix_bytes();
+    std::vector<std::string> texts = texts_of_console_bytes(kHeldBudget, prefix, 'c');
+    texts.push_back("one line too many");
+
+    testing::internal::CaptureStdout();
+    std::promise<void> opened;
+    std::promise<void> ended;
+    std::thread otherCall;
+    {
+        const quarn::ConsoleHold first;
+        for (size_t k = 0; k < texts.size() / 2; ++k) log_text(texts[k]);
+        otherCall = std::thread([&opened, done = ended.get_future()] {
+            const quarn::ConsoleHold second;
+            opened.set_value();
+            done.wait();
+        });
+        opened.get_future().wait();
+    }
+    for (size_t k = texts.size() / 2; k < texts.size(); ++k) log_text(texts[k]);
+    ended.set_value();
+    otherCall.join();
+    const std::string console = testing::internal::GetCapturedStdout();
+    quarn::install_log_sinks({quarn::make_console_sink()});
+
+    EXPECT_EQ(console.find("one line too many"), std::string::npos);
+    EXPECT_NE(console.find("] 1" + std::string(kLeftOutTail)), std::string::npos);
+    EXPECT_EQ(count_lines(console, texts.front()), texts.size() - 2);
+    EXPECT_EQ(count_lines(console, texts[texts.size() - 2]), 1u);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Recycled image buffers: inside a batch call a large buffer freed by its last Mat serves the next
 // image of about its size (up to a quarter smaller), on any thread, and never while a Mat still
 // shares it; a buffer larger than any before it comes from glibc and goes back to it (so that
-// glibc serves OpenCV's own working buffers of that size from its heap); outside a call and after
-// the last call nothing is kept.
+// glibc serves OpenCV's own working buffers of that size from its heap), for the process rather
+// than for one call; buffers from 1 MB on are kept, at most 512 MB of them; outside a call and
+// after the last call nothing is kept.
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -35,6 +37,24 @@ TEST(RecycledImages, OnlyABufferLargerThanAnyBeforeGoesBackToGlibc) {
     // Past glibc's largest mapping threshold (32 MB) nothing would follow: the keeper's own.
     made(cv::Size(5000, 8000), CV_8UC1).release();
     EXPECT_EQ(quarn::recycled_images_kept(), 3u);
+}
+
+// Runs second: the largest buffer glibc got back so far is the colour page of the test before
+// (26 MB). Which sizes glibc has had is the process's, not the call's: a buffer of exactly glibc's
+// largest mapping threshold goes back to glibc the first time, and in every later call that size
+// is the keeper's own, as is the next size past the threshold.
+TEST(RecycledImages, GlibcsSizesAreTheProcesssAndEndAtItsLargestThreshold) {
+    const cv::Size threshold(4096, 8192);  // 32 MB
+    {
+        const quarn::RecycledImagesScope call;
+        made(threshold, CV_8UC1).release();
+        EXPECT_EQ(quarn::recycled_images_kept(), 0u);
+    }
+    const quarn::RecycledImagesScope call;
+    made(threshold, CV_8UC1).release();
+    EXPECT_EQ(quarn::recycled_images_kept(), 1u);
+    made(cv::Size(4096, 8704), CV_8UC1).release();  // 34 MB, the size class after 32 MB
+    EXPECT_EQ(quarn::recycled_images_kept(), 2u);
 }
 
 // After a buffer of glibc's largest mapping threshold every buffer is the keeper's own.
@@ -126,6 +146,80 @@ TEST(RecycledImages, NothingIsKeptOutsideACallNorSmallBuffers) {
     EXPECT_EQ(quarn::recycled_bytes_kept(), 0u);
     made(kPage, CV_8UC3).release();
     EXPECT_EQ(quarn::recycled_images_kept(), 0u);
+}
+
+// The keeper's edges: the smallest buffer it keeps, the most it lets a buffer exceed its image, the
+// most it keeps in all.
+constexpr size_t kMegabyte = size_t(1) << 20;
+
+TEST(RecycledImages, BuffersFromOneMegabyteOnAreKept) {
+    give_glibc_its_largest();
+    const quarn::RecycledImagesScope call;
+    made(cv::Size(static_cast<int>(kMegabyte) - 1, 1), CV_8UC1).release();
+    EXPECT_EQ(quarn::recycled_images_kept(), 0u);
+    cv::Mat image = made(cv::Size(1024, 1024), CV_8UC1);
+    const uchar* buffer = image.data;
+    image.release();
+    EXPECT_EQ(quarn::recycled_images_kept(), 1u);
+    EXPECT_EQ(quarn::recycled_bytes_kept(), kMegabyte);
+    EXPECT_EQ(made(cv::Size(1024, 1024), CV_8UC1).data, buffer);
+}
+
+// The worst case of the size classes: an image just past a power of two (8 MB) gets a buffer a
+// sixteenth of that power larger, and no more.
+TEST(RecycledImages, ABufferIsAtMostASixteenthLargerThanItsImage) {
+    give_glibc_its_largest();
+    const quarn::RecycledImagesScope call;
+    const cv::Size size(2896, 2897);
+    const size_t asked = static_cast<size_t>(size.area());
+    ASSERT_GT(asked, 8 * kMegabyte);
+    made(size, CV_8UC1).release();
+    EXPECT_GE(quarn::recycled_bytes_kept(), asked);
+    EXPECT_LE(quarn::recycled_bytes_kept(), asked + 8 * kMegabyte / 16);
+}
+
+// A kept buffer of 10 MB serves an image of exactly 8 MB, which it exceeds by a quarter; the size
+// class below 8 MB gets a buffer of its own.
+TEST(RecycledImages, AKeptBufferServesAnImageItExceedsByExactlyAQuarter) {
+    give_glibc_its_largest();
+    const quarn::RecycledImagesScope call;
+    cv::Mat kept = made(cv::Size(2560, 4096), CV_8UC1);
+    const uchar* buffer = kept.data;
+    kept.release();
+    const cv::Mat below = made(cv::Size(1984, 4096), CV_8UC1);  // 31/32 of 8 MB
+    EXPECT_NE(below.data, buffer);
+    const cv::Mat quarterSmaller = made(cv::Size(2048, 4096), CV_8UC1);
+    EXPECT_EQ(quarterSmaller.data, buffer);
+}
+
+// Of kept buffers of one size the one kept last serves the next image, so that the others age out
+// when fewer are asked for.
+TEST(RecycledImages, OfEqualKeptBuffersTheLastKeptServesFirst) {
+    give_glibc_its_largest();
+    const quarn::RecycledImagesScope call;
+    cv::Mat first = made(kPage, CV_8UC1);
+    cv::Mat last = made(kPage, CV_8UC1);
+    const uchar* buffer = last.data;
+    first.release();
+    last.release();
+    EXPECT_EQ(made(kPage, CV_8UC1).data, buffer);
+}
+
+// 16 buffers of 32 MB reach the keeper's 512 MB: all are kept. One more buffer past the limit lets
+// the oldest go. (The buffers are mapped but never touched: no memory is used.)
+TEST(RecycledImages, WhatIsKeptStaysWithin512MB) {
+    give_glibc_its_largest();
+    const quarn::RecycledImagesScope call;
+    const size_t limit = 512 * kMegabyte;
+    {
+        std::vector<cv::Mat> held;
+        for (int i = 0; i < 16; ++i) held.push_back(made(cv::Size(4096, 8192), CV_8UC1));
+    }
+    EXPECT_EQ(quarn::recycled_images_kept(), 16u);
+    EXPECT_EQ(quarn::recycled_bytes_kept(), limit);
+    made(cv::Size(1024, 1024), CV_8UC1).release();
+    EXPECT_EQ(quarn::recycled_images_kept(), 16u);
+    EXPECT_EQ(quarn::recycled_bytes_kept(), limit - 32 * kMegabyte + kMegabyte);
 }
 
 }  // namespace

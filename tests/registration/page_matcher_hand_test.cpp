@@ -1,13 +1,17 @@
 // Registration from anchors marked by hand: the pairing of template and scan anchors, the image
 // quadrants the pairs cover, and the transforms estimated from three, four and more pairs.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include "generated_sheet.h"
+#include "registration/feature_detector.h"
 #include "registration/page_matcher.h"
 
 namespace {
@@ -136,6 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
                       QuadrantCase{"four_corners", {{100, 100}, {900, 100}, {100, 900}, {900, 900}}, 4},
                       // On the centre lines a point counts as left and as top.
                       QuadrantCase{"on_the_centre_lines", {{500, 100}, {500, 900}, {100, 500}}, 2}),
+    [](const ::testing::TestParamInfo<QuadrantCase>& info) { return info.param.name; });
+
+// On the horizontal centre line a point counts as top, on either side: two of these three are in
+// the top-left quadrant, one in the top-right.
+INSTANTIATE_TEST_SUITE_P(
+    CentreLines, Quadrants,
+    ::testing::Values(QuadrantCase{"on_the_horizontal_centre_line", {{100, 500}, {900, 500}, {100, 100}}, 2}),
     [](const ::testing::TestParamInfo<QuadrantCase>& info) { return info.param.name; });
 
 TEST(HandPairs, EmptyImagesGiveNoScaleAndNoPairs) {
@@ -408,6 +419,235 @@ TEST(HandAreas, BoxesThatNoImageHoldsPairNothingAndCrashNothing) {
         EXPECT_TRUE(info.vecCups.empty()) << c.name;
         ErLcpt2Info all;
         EXPECT_EQ(m.get_usable_points(kSquare, kSquare, tp, scan, all), 0) << c.name;
+    }
+}
+
+// Area boxes at the image's edges: a box of whole pixels that ends exactly on the image's right or
+// bottom edge, or starts exactly on its left or top edge, is cut and pairs; one pixel further it
+// cannot be cut and pairs nothing, on the template side and on the scan side alike. Each case
+// crops the two images of MarkedAreas so that one area's box meets the crop's edge, and keeps that
+// one area on both sides.
+enum class Side { Template, Scan };
+enum class Edge { Right, Bottom, Left, Top };
+
+// The box moved to whole pixels (left, top, width and height), as it is cut.
+preinfo::CenterBox whole_pixels(const preinfo::CenterBox& b) {
+    const double left = std::floor(b.get_left()), top = std::floor(b.get_top());
+    const double width = std::floor(b.width), height = std::floor(b.height);
+    return {left + width / 2, top + height / 2, width, height};
+}
+
+cv::Rect rect_of(const preinfo::CenterBox& b) {
+    return cv::Rect(static_cast<int>(b.get_left()), static_cast<int>(b.get_top()), static_cast<int>(b.width),
+                    static_cast<int>(b.height));
+}
+
+preinfo::CenterBox moved(preinfo::CenterBox b, const cv::Point& origin) {
+    b.centerx -= origin.x;
+    b.centery -= origin.y;
+    return b;
+}
+
+struct EdgeCase {
+    const char* name;
+    Side side;
+    Edge edge;
+    int past;  // pixels past the edge: 0 meets it
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+
+// One MarkedAreas for the edge cases below.
+const MarkedAreas& marked_areas() {
+    static const MarkedAreas fixture;
+    return fixture;
+}
+
+class HandAreaEdges : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(HandAreaEdges, ABoxMeetingTheEdgeIsCutAndOnePixelPastIsNot) {
+    const EdgeCase& c = GetParam();
+    const MarkedAreas& f = marked_areas();
+    const preinfo::CenterBox tpBox = whole_pixels(f.tpAnchors.vecLocationArea[0].box);
+    const preinfo::CenterBox scanBox = whole_pixels(f.scanAnchors.vecLocationArea[0].box);
+    const double sx = static_cast<double>(f.tpGray.cols) / f.scan.image.cols;
+    const double sy = static_cast<double>(f.tpGray.rows) / f.scan.image.rows;
+
+    // The crop of each image: the tested side's ends (or starts) on its box's edge, or `past`
+    // pixels inside the box; a crop from the left or top moves the other image's origin to about
+    // the same place of the page, short of its own box, so that the two boxes still overlap.
+    cv::Rect tpCrop(0, 0, f.tpGray.cols, f.tpGray.rows);
+    cv::Rect scanCrop(0, 0, f.scan.image.cols, f.scan.image.rows);
+    const bool onTemplate = c.side == Side::Template;
+    cv::Rect& crop = onTemplate ? tpCrop : scanCrop;
+    const cv::Rect box = rect_of(onTemplate ? tpBox : scanBox);
+    const cv::Rect otherBox = rect_of(onTemplate ? scanBox : tpBox);
+    cv::Rect& other = onTemplate ? scanCrop : tpCrop;
+    const double toOtherX = onTemplate ? 1 / sx : sx, toOtherY = onTemplate ? 1 / sy : sy;
+    switch (c.edge) {
+        case Edge::Right: crop.width = box.x + box.width - c.past; break;
+        case Edge::Bottom: crop.height = box.y + box.height - c.past; break;
+        case Edge::Left:
+            crop.x = box.x + c.past;
+            other.x = std::min(static_cast<int>(crop.x * toOtherX), otherBox.x);
+            break;
+        case Edge::Top:
+            crop.y = box.y + c.past;
+            other.y = std::min(static_cast<int>(crop.y * toOtherY), otherBox.y);
+            break;
+    }
+    crop.width -= crop.x;
+    crop.height -= crop.y;
+    other.width -= other.x;
+    other.height -= other.y;
+
+    analysis::LocationResult tpSide;
+    analysis::LocationResult scanSide;
+    tpSide.vecLocationArea.push_back(f.tpAnchors.vecLocationArea[0]);
+    tpSide.vecLocationArea[0].box = moved(tpBox, tpCrop.tl());
+    scanSide.vecLocationArea.push_back(f.scanAnchors.vecLocationArea[0]);
+    scanSide.vecLocationArea[0].box = moved(scanBox, scanCrop.tl());
+    CPageMatcher m;
+    ErLcpt2Info info;
+    EXPECT_EQ(m.make_area_cups(sx, sy, f.tpGray(tpCrop), f.scan.image(scanCrop), tpSide, scanSide, info), 0);
+    if (c.past > 0) {
+        EXPECT_TRUE(info.vecCups.empty());
+        return;
+    }
+    ASSERT_EQ(info.vecCups.size(), 1u);
+    const cv::Point2d tpPoint = info.vecCups[0].mbPoint + cv::Point2d(tpCrop.tl());
+    const cv::Point2d scanPoint = info.vecCups[0].ptPoint + cv::Point2d(scanCrop.tl());
+    const cv::Point2d truth = apply_perspective(f.scan.truth.templateToScan, tpPoint);
+    EXPECT_LT(std::hypot(truth.x - scanPoint.x, truth.y - scanPoint.y), 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandAreaEdges,
+    ::testing::Values(EdgeCase{"template_right", Side::Template, Edge::Right, 0},
+                      EdgeCase{"template_past_right", Side::Template, Edge::Right, 1},
+                      EdgeCase{"template_bottom", Side::Template, Edge::Bottom, 0},
+                      EdgeCase{"template_past_bottom", Side::Template, Edge::Bottom, 1},
+                      EdgeCase{"template_left", Side::Template, Edge::Left, 0},
+                      EdgeCase{"template_past_left", Side::Template, Edge::Left, 1},
+                      EdgeCase{"template_top", Side::Template, Edge::Top, 0},
+                      EdgeCase{"template_past_top", Side::Template, Edge::Top, 1},
+                      EdgeCase{"scan_right", Side::Scan, Edge::Right, 0},
+                      EdgeCase{"scan_past_right", Side::Scan, Edge::Right, 1},
+                      EdgeCase{"scan_bottom", Side::Scan, Edge::Bottom, 0},
+                      EdgeCase{"scan_past_bottom", Side::Scan, Edge::Bottom, 1},
+                      EdgeCase{"scan_left", Side::Scan, Edge::Left, 0},
+                      EdgeCase{"scan_past_left", Side::Scan, Edge::Left, 1},
+                      EdgeCase{"scan_top", Side::Scan, Edge::Top, 0},
+                      EdgeCase{"scan_past_top", Side::Scan, Edge::Top, 1}),
+    [](const ::testing::TestParamInfo<EdgeCase>& info) { return info.param.name; });
+
+// The pairing of hand-marked area boxes by overlap, at its edge: a template box of 800 x 1300
+// about one printed area on a white page of 2480 x 3508 (A4 at 300 dpi), and a scan box about the
+// same area on the same page; both are grown by
+// 100 pixels (200 upwards) and pair when the overlap of the grown boxes is more than a tenth of
+// their union. A scan box of 200 x 100 grows to exactly a tenth of the template's grown box; one
+// pixel wider, or 211 x 90, just more.
+struct OverlapCase {
+    const char* name;
+    int width;
+    int height;
+    bool pairs;
+};
+
+void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
+
+class HandAreaOverlap : public ::testing::TestWithParam<OverlapCase> {};
+
+TEST_P(HandAreaOverlap, BoxesPairFromJustOverATenthOfTheirGrownBoxes) {
+    const OverlapCase& c = GetParam();
+    const MarkedAreas& f = marked_areas();
+    const cv::Rect printed = rect_of(whole_pixels(f.tpAnchors.vecLocationArea[0].box));
+    const cv::Point centre(1240, 1754);
+    cv::Mat page(3508, 2480, CV_8UC1, cv::Scalar(255));
+    f.tpGray(printed).copyTo(page(cv::Rect(centre.x - printed.width / 2, centre.y - printed.height / 2, printed.width,
+                                           printed.height)));
+    analysis::LocationResult tpSide;
+    analysis::LocationResult scanSide;
+    preinfo::LocationArea area;
+    area.box = {static_cast<double>(centre.x), static_cast<double>(centre.y), 800, 1300};
+    tpSide.vecLocationArea.push_back(area);
+    area.box = {static_cast<double>(centre.x), static_cast<double>(centre.y), static_cast<double>(c.width),
+                static_cast<double>(c.height)};
+    scanSide.vecLocationArea.push_back(area);
+    CPageMatcher m;
+    ErLcpt2Info info;
+    EXPECT_EQ(m.make_area_cups(1, 1, page, page, tpSide, scanSide, info), 0);
+    ASSERT_EQ(info.vecCups.size(), c.pairs ? 1u : 0u);
+    if (c.pairs) {
+        EXPECT_LT(cv::norm(info.vecCups[0].ptPoint - cv::Point2d(centre)), 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandAreaOverlap,
+                         ::testing::Values(OverlapCase{"exactly_a_tenth", 200, 100, false},
+                                           OverlapCase{"a_column_more", 201, 100, true},
+                                           OverlapCase{"wider_and_lower", 211, 90, true}),
+                         [](const ::testing::TestParamInfo<OverlapCase>& info) { return info.param.name; });
+
+// A letter drawn as the tests below draw them.
+void draw_letter(cv::Mat& img, char letter, const cv::Point& at, double size) {
+    cv::putText(img, std::string(1, letter), at, cv::FONT_HERSHEY_SIMPLEX, size, cv::Scalar(0), 2);
+}
+
+// An area's cut and an identical copy of it pair from six matching features on: a letter that
+// gives five keypoints is no anchor, one that gives six is.
+TEST(HandAreaFeatures, ACutPairsFromSixMatchingFeaturesOn) {
+    const struct {
+        char letter;
+        double size;
+        size_t keyPoints;
+        bool pairs;
+    } cases[] = {{'F', 0.5, 5, false}, {'F', 0.6, 6, true}, {'L', 0.8, 5, false}, {'L', 0.7, 6, true}};
+    const cv::Ptr<cv::Feature2D> detector = quarn::create_feature_detector();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.letter) + " at " + std::to_string(c.size));
+        cv::Mat cut(80, 80, CV_8UC1, cv::Scalar(255));
+        draw_letter(cut, c.letter, {25, 55}, c.size);
+        std::vector<cv::KeyPoint> keyPoints;
+        cv::Mat descriptors;
+        quarn::describe_blurred(detector, cut, keyPoints, descriptors);
+        ASSERT_EQ(keyPoints.size(), c.keyPoints);
+        cv::Point2d tpPoint(-1, -1);
+        cv::Point2d scanPoint(-1, -1);
+        match_area_center(cut, cut, tpPoint, scanPoint);
+        EXPECT_EQ(tpPoint.x > 0, c.pairs);
+        if (c.pairs) {
+            EXPECT_LT(cv::norm(scanPoint - tpPoint), 0.5);
+        }
+    }
+}
+
+// Six matching features pair a cut only while they are more than a tenth of the template cut's
+// keypoints: the template cut is a white page with an F in its middle (6 keypoints) and other
+// letters around it, the scan cut the F alone; 59 keypoints in all pair, 60 do not.
+TEST(HandAreaFeatures, MatchingFeaturesPairFromMoreThanATenthOfTheTemplateCutsKeyPoints) {
+    const struct {
+        const char* extra;  // letters along the bottom (f: a smaller F)
+        size_t keyPoints;
+        bool pairs;
+    } cases[] = {{"N", 59, true}, {"Tf", 60, false}};
+    const cv::Ptr<cv::Feature2D> detector = quarn::create_feature_detector();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("extra letters ") + c.extra);
+        cv::Mat page(480, 480, CV_8UC1, cv::Scalar(255));
+        draw_letter(page, 'F', {225, 255}, 0.6);
+        const std::string top = "ATUMNL";
+        for (size_t k = 0; k < top.size(); ++k) draw_letter(page, top[k], {25 + static_cast<int>(k) * 75, 55}, 0.6);
+        for (int k = 0; c.extra[k]; ++k)
+            draw_letter(page, c.extra[k] == 'f' ? 'F' : c.extra[k], {25 + k * 75, 430}, c.extra[k] == 'f' ? 0.5 : 0.6);
+        std::vector<cv::KeyPoint> keyPoints;
+        cv::Mat descriptors;
+        quarn::describe_blurred(detector, page, keyPoints, descriptors);
+        ASSERT_EQ(keyPoints.size(), c.keyPoints);
+        cv::Point2d tpPoint(-1, -1);
+        cv::Point2d scanPoint(-1, -1);
+        match_area_center(page, page(cv::Rect(200, 200, 80, 80)).clone(), tpPoint, scanPoint);
+        EXPECT_EQ(tpPoint.x > 0, c.pairs);
     }
 }
 
