@@ -21,6 +21,10 @@ namespace {
 // Room left in a file name (255 bytes on the usual file systems) for the temporary name's dot,
 // process id, counter and suffix.
 constexpr size_t kMaxStemInTemporaryName = 200;
+// Temporary names tried before a write gives up: each try takes a new counter value, so only
+// stale files of an earlier process with this process's id (or a writer with the same id in
+// another pid namespace) can be in the way, and a hundred of those mean a folder nobody cleans.
+constexpr int kTemporaryNameAttempts = 100;
 constexpr size_t kCopyChunk = 1 << 20;
 
 std::atomic<unsigned long> gTemporaryCounter{0};
@@ -61,7 +65,7 @@ public:
         // A name unique within the process, and the process id against other processes; O_EXCL
         // makes sure that even a stale file of an earlier process with the same id is never
         // written into.
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        for (int attempt = 0; attempt < kTemporaryNameAttempts && fd_ < 0; ++attempt) {
             path_ = folder + "." + name.substr(0, kMaxStemInTemporaryName) + "." + std::to_string(::getpid()) +
                     "-" + std::to_string(gTemporaryCounter.fetch_add(1)) + ".part";
             fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -9,6 +9,7 @@
 
 #include "common/opencv_util.h"
 #include "registration/affine2d_estimator.h"
+#include "registration/area_match_rules.h"
 #include "registration/feature_detector.h"
 #include "registration/fixed_rng.h"
 #include "registration/page_matcher.h"
@@ -26,13 +27,6 @@ constexpr int kMaxPairDistance = 300;
 constexpr int kAreaGrowth = 100;
 constexpr int kAreaGrowthUp = 200;
 constexpr double kMinAreaOverlap = 0.1;
-
-// The feature match of an anchor area.
-constexpr double kAreaRansacThresh = 2.0;
-constexpr double kAreaRansacConfidence = 0.99;
-constexpr size_t kMinAreaMatches = 3;
-constexpr int kMinAreaInliers = 5;
-constexpr double kMinAreaInlierShare = 0.1;
 
 constexpr size_t kExactAffinePairs = 3;
 constexpr size_t kPerspectivePairs = 4;
@@ -335,7 +329,8 @@ void match_area_center(const cv::Mat& tpCut, const cv::Mat& scanCut, cv::Point2d
         const quarn::FixedRngScope fixedRng;
         quarn::create_default_feature_matcher()->match(scanDescriptors, tpDescriptors, matches);
     }
-    if (matches.size() < kMinAreaMatches) return;
+    // The feature match of an anchor area keeps the rules of the anchor-based identification.
+    if (matches.size() < quarn::kMinAreaMatches) return;
     std::vector<cv::Point2f> from;
     std::vector<cv::Point2f> to;
     for (const cv::DMatch& m : matches) {
@@ -344,10 +339,9 @@ void match_area_center(const cv::Mat& tpCut, const cv::Mat& scanCut, cv::Point2d
     }
     cv::Mat a;
     cv::Mat inliers;
-    const int count = estimateAffine2D_Self(from, to, a, inliers, kAreaRansacThresh, kAreaRansacConfidence);
-    if (!(count > std::max<double>(kMinAreaInliers, kMinAreaInlierShare * static_cast<double>(tpKeyPts.size())))) {
-        return;
-    }
+    const int count =
+        estimateAffine2D_Self(from, to, a, inliers, quarn::kAreaRansacThresh, quarn::kAreaRansacConfidence);
+    if (!quarn::enough_area_inliers(count, tpKeyPts.size())) return;
     const cv::Point2d c(tpCut.cols / 2.0, tpCut.rows / 2.0);
     const cv::Point2d m = between_sizes(map_point(a, between_sizes(c, tpCut.size(), tpWork.size())), scanWork.size(),
                                         scanCut.size());
