@@ -17,6 +17,7 @@
 #include "../batch/batch_log.h"
 #include "host_run.h"
 #include "../batch/generated_batch.h"
+#include "../batch/temp_folder.h"
 #include "common/date_util.h"
 #include "common/module_dir.h"
 
@@ -136,15 +137,26 @@ TEST(QuarnHostBatch, ExitStatusTellsWhatWentWrong) {
 
 // A scan folder the host may not list is refused with its reason, like one that is not there,
 // instead of ending the host with an exception. Root may list any folder, so as root the host
-// runs as "nobody", which needs the host program to be reachable by that user.
+// runs as "nobody", from a copy of the host and its library in a folder that user can enter (the
+// checkout may lie under one that only its owner can); the host stops before the library reads
+// anything beside it.
 TEST(QuarnHostBatch, AScanFolderThatCannotBeListedIsRefused) {
     quarn::sheetgen::SheetLayout layout = quarn::sheetgen::standard_layout();
     layout.colour = false;
     batchtest::GeneratedBatch b(layout);
-    const std::string host = tvk::get_module_dir() + "quarnhost";
-    const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    if (!asUser.empty() && std::system((asUser + "test -x " + host).c_str()) != 0)
-        GTEST_SKIP() << "the user nobody cannot reach " << host << " (a parent folder of the checkout is closed to it)";
+    std::string host = tvk::get_module_dir() + "quarnhost";
+    std::string asUser;
+    TempFolder copy;
+    if (::geteuid() == 0) {
+        for (const char* file : {"quarnhost", "libquarncore.so.1"})
+            fs::copy_file(tvk::get_module_dir() + file, copy / file);
+        fs::permissions(copy.str(), fs::perms(0755));
+        host = copy / "quarnhost";
+        asUser = "LD_LIBRARY_PATH=" + copy.str() + " setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        if (std::system((asUser + "test -r " + b.jsonPath).c_str()) != 0 ||
+            std::system((asUser + "test -x " + host).c_str()) != 0)
+            GTEST_SKIP() << "the user nobody cannot reach the temporary folder " << copy.str();
+    }
     const std::string locked = b.dir / "locked";
     fs::create_directory(locked);
     fs::permissions(locked, fs::no_perms);
