@@ -49,8 +49,12 @@ bool starts_as_image(const unsigned char* head, size_t n) {
 }  // namespace
 
 std::string undecodable_scan_reason(const std::string& path) {
-    // Without O_NONBLOCK, opening a named pipe waits for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Looked at by name first, as the library does, so that a device given as a scan is not even
+    // opened (opening one can act); without O_NONBLOCK, opening a pipe put there since would wait
+    // for a writer.
+    struct stat byName {};
+    if (::stat(path.c_str(), &byName) == 0 && !S_ISREG(byName.st_mode)) return "not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::string("cannot be opened (") + std::strerror(errno) + ")";
     struct stat st {};
     std::string reason;

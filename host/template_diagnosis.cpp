@@ -58,7 +58,6 @@ const CodeText* find_code(int code) {
     return nullptr;
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The question the reader was reading: the `index`-th object question of the document, which must
 // lie on the page the reading ended in. False when the outline does not agree.
@@ -119,6 +118,8 @@ std::string where(const TemplateReading& r, const TemplateDocument& doc) {
 }
 
 }  // namespace
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string at_key(const OutlinedElement& e, const char* key) {
     const auto it = e.keys.find(key);

@@ -24,6 +24,9 @@ struct TemplateReading {
     size_t questionRecords = 0;
 };
 
+// A text in double quotes, as the explanations and warnings write keys and values.
+std::string quoted(const std::string& text);
+
 // Places in the document, as the explanations and warnings name them.
 // "page 2 of "pages" (line 4, column 3)".
 std::string page_place(const TemplateDocument& doc, size_t page);

@@ -28,8 +28,6 @@ bool is_known_type(int32_t type) {
            type == kStridedOptionalQuestion;
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
 std::string size_text(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
 // A question the reader read: where it stands in the document and the identifier its entry took.
